@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Builds a Release Corvane and plays the bundled demo game in a window.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build build/release -j "$(nproc)" --target corvane
+exec build/release/corvane games/demo

@@ -1,0 +1,20 @@
+// The command dispatcher: user-defined commands first, then the built-in table,
+// then the voice shortcuts.
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+using CommandHandler = void (*)();
+
+// Attaches a handler to a built-in name; the name must be in the command table.
+void SetCommandHandler(std::string_view name, CommandHandler handler);
+// Builds the lookup and lets every module attach its handlers. Once per process.
+void BuildCommandTable();
+bool IsBuiltinCommand(std::string_view name);
+
+// Runs one command whose lower-case name was just read.
+void Dispatch(const std::string& name, bool definePhase);
+
+// The user-defined command names, in definition order.
+extern std::vector<std::string> defsubNames;

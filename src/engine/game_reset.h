@@ -1,0 +1,4 @@
+// The game-start reset: every subsystem back to the state in which *start begins.
+#pragma once
+
+void GameStartReset();

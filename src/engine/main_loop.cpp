@@ -1,0 +1,231 @@
+#include "engine/main_loop.h"
+
+#include <cstring>
+
+#include "engine/dispatcher.h"
+#include "engine/engine_state.h"
+#include "engine/error.h"
+#include "engine/game_reset.h"
+#include "engine/labels.h"
+#include "engine/read_logs.h"
+#include "engine/readers.h"
+#include "engine/save_data.h"
+#include "engine/variables.h"
+#include "shell/window.h"
+#include "text/display.h"
+#include "text/traps.h"
+
+MainLoopState mainLoop;
+
+namespace {
+
+inline bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+inline bool IsCommandStart(unsigned char c) {
+    unsigned char lower = (c >= 'A' && c <= 'Z') ? c + 32 : c;
+    return (lower >= 'a' && lower <= 'z') || c == '_';
+}
+
+// The tag text runs to the next `]` on the same line.
+void RunNameTag() {
+    PushReturn(engine.scriptPos);
+    const char* s = engine.scriptText.data();
+    int32_t p = engine.scriptPos + 1;
+    std::string tag;
+    while (s[p] != ']' && s[p] != '\n' && s[p] != '\0') tag += s[p++];
+    SetCurrentTag(tag);
+    JumpToLabel(displaySettings.pretextgosubLabel);
+    savePoint.on = false;
+    mainLoop.lineTagDone = true;
+}
+
+// 【 ... 】 become [[ ... ]] in place; the script keeps its length.
+void RewriteFullWidthBrackets() {
+    char* s = engine.scriptText.data();
+    int32_t p = engine.scriptPos;
+    s[p] = '[';
+    s[p + 1] = '[';
+    for (int32_t q = p + 2; s[q] != '\0'; ++q) {
+        if (uint8_t(s[q]) == 0x81 && uint8_t(s[q + 1]) == 0x7A) {
+            s[q] = ']';
+            s[q + 1] = ']';
+            break;
+        }
+        if (IsLeadByte(uint8_t(s[q])) && s[q + 1] != '\0') ++q;
+    }
+}
+
+void AppendFullWidthNumber(std::string& line, int32_t value) {
+    uint32_t magnitude = uint32_t(value);
+    if (value < 0) {
+        line += "\x81\x7C";
+        magnitude = 0u - magnitude;
+    }
+    char digits[10];
+    int n = 0;
+    do {
+        digits[n++] = char(magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    while (n > 0) {
+        line += '\x82';
+        line += char(0x4F + digits[--n]);
+    }
+}
+
+bool AtLineStart() {
+    int32_t p = engine.scriptPos;
+    if (p == 0) return true;
+    char before = engine.scriptText[p - 1];
+    return before == '\n' || before == '\r';
+}
+
+void RunDisplayStatement(bool definePhase) {
+    if (!mainLoop.lineTagDone && displaySettings.pretextgosub && AtLineStart()) {
+        if (!definePhase && textCursor.column == 0 && textCursor.line == 0 && savePoint.on)
+            RecordSavePoint(engine.scriptPos);
+        PushReturn(engine.scriptPos);
+        SetCurrentTag("");
+        JumpToLabel(displaySettings.pretextgosubLabel);
+        savePoint.on = false;
+        mainLoop.lineTagDone = true;
+        return;
+    }
+    if (definePhase)
+        ReportError("定義ブロックエラー", Sjis("*defineブロックには、表示文はおけません。"));
+    mainLoop.lineTagDone = false;
+    std::string& line = mainLoop.line;
+    line.clear();
+    const char* s = engine.scriptText.data();
+    bool braced = false;
+    bool cutAtWait = false;
+    for (;;) {
+        int32_t p = engine.scriptPos;
+        unsigned char c = uint8_t(s[p]);
+        if (c == '\n' || c == '\0') break;
+        if (braced) {
+            line += char(c);
+            ++engine.scriptPos;
+            if (c == '}') braced = false;
+            continue;
+        }
+        if (IsLeadByte(c) && s[p + 1] != '\0') {
+            line += char(c);
+            line += s[p + 1];
+            engine.scriptPos += 2;
+            continue;
+        }
+        if (c == '{') {
+            line += char(c);
+            ++engine.scriptPos;
+            braced = true;
+            continue;
+        }
+        if (displaySettings.textgosub && (c == '@' || c == '\\')) {
+            line += char(c);
+            ++engine.scriptPos;
+            cutAtWait = true;
+            break;
+        }
+        if (c == '$') {
+            std::string text;
+            ReadString(&text);
+            line += text;
+            continue;
+        }
+        if ((c == '%' || c == '?') && !(p >= 2 && s[p - 2] == '!')) {
+            AppendFullWidthNumber(line, ReadNumber());
+            continue;
+        }
+        line += char(c);
+        ++engine.scriptPos;
+    }
+    if (!cutAtWait) {
+        if (displaySettings.linepage) line += '\\';
+        if (displaySettings.linepage2)
+            line += textCursor.line >= textCursor.windowLines - displaySettings.linepage2Margin ? '\\' : '@';
+    }
+    ShowDisplayStatement(line.c_str(), 0);
+    if (engine.resetAtNextCommand) GameStartReset();
+}
+
+// Passing an unread byte in read mode ends skip mode; then the byte is read.
+void MarkRead() {
+    std::vector<uint8_t>& flags = mainLoop.readFlags;
+    size_t index = size_t(engine.scriptPos / 8);
+    uint8_t bit = uint8_t(1u << (engine.scriptPos % 8));
+    bool inside = index < flags.size();
+    if (mainLoop.kidokuMode && (!inside || !(flags[index] & bit))) input.skipMode = false;
+    if (inside) flags[index] |= bit;
+}
+
+// One step: the next blank, label, comment, name tag, command or display statement.
+void Step(bool definePhase, std::string& token) {
+    if (engine.resetPending) {
+        GameStartReset();
+        engine.resetPending = false;
+    }
+    CheckTraps();
+    const char* s = engine.scriptText.data();
+    unsigned char c = uint8_t(s[engine.scriptPos]);
+    if (!definePhase && textCursor.column == 0 && textCursor.line == 0 && savePoint.on)
+        RecordSavePoint(engine.scriptPos);
+    if (!mainLoop.readFlags.empty()) MarkRead();
+    switch (c) {
+    case '\0':
+        ReportError("スクリプトエラー", Sjis("ファイルの終端に達しました。"));
+    case '\t': case '\n': case ' ': case ':': case '~':
+        ++engine.scriptPos;
+        return;
+    case '*': {
+        ReadLabel(&token);
+        AddToLabelLog(token);
+        return;
+    }
+    case ';':
+        if (const void* lf = std::memchr(s + engine.scriptPos, '\n', size_t(engine.scriptLength - engine.scriptPos)))
+            engine.scriptPos = int32_t(static_cast<const char*>(lf) - s);
+        else
+            engine.scriptPos = engine.scriptLength;
+        return;
+    default: break;
+    }
+    if (c == '[' && displaySettings.pretextgosub) {
+        if (s[engine.scriptPos + 1] == '[') ++engine.scriptPos;
+        RunNameTag();
+        return;
+    }
+    if (c == 0x81 && uint8_t(s[engine.scriptPos + 1]) == 0x79 && displaySettings.pretextgosub &&
+        displaySettings.zenkakko) {
+        RewriteFullWidthBrackets();
+        ++engine.scriptPos;
+        RunNameTag();
+        return;
+    }
+    if (IsCommandStart(c)) {
+        ReadToken(&token);
+        Dispatch(token, definePhase);
+        if (debugState.windowOpen && debugState.stepChecked)
+            host->MessageBox("ステップ実行", "ステップ実行中", BoxButtons::Ok, BoxIcon::None);
+        return;
+    }
+    RunDisplayStatement(definePhase);
+}
+
+}  // namespace
+
+void RunMainLoop(bool definePhase) {
+    if (definePhase) {
+        JumpToLabel("define");
+        ClearTrapLabels();
+        engine.gameStarted = false;
+    }
+    SkipBlanks();
+    if (engine.restartRequested) return;
+    std::string token;
+    token.reserve(256);
+    while (!engine.restartRequested) {
+        Step(definePhase, token);
+        if ((definePhase && engine.gameStarted) || engine.quitRequested) return;
+    }
+}

@@ -1,0 +1,16 @@
+// The main interpreter loop.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct MainLoopState {
+    bool lineTagDone = false;
+    std::string line;                 // the display line buffer, reused
+    std::vector<uint8_t> readFlags;   // one bit per script byte; exists from kidokuskip
+    bool kidokuMode = true;
+};
+extern MainLoopState mainLoop;
+
+// Runs commands and display statements until the phase ends or a restart or quit is asked.
+void RunMainLoop(bool definePhase);

@@ -1,0 +1,13 @@
+#include "engine/module_registry.h"
+
+#include "engine/error.h"
+#include "engine/labels.h"
+#include "shell/dialogs.h"
+#include "shell/window.h"
+
+void RegisterAllCommands() {
+    RegisterControlCommands();
+    RegisterErrorCommands();
+    RegisterWindowCommands();
+    RegisterDialogCommands();
+}

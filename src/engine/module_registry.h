@@ -1,0 +1,4 @@
+// Every module attaches its command handlers here, once per process.
+#pragma once
+
+void RegisterAllCommands();

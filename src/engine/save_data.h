@@ -1,0 +1,15 @@
+// Save points and save files.
+#pragma once
+#include <cstdint>
+
+struct SavePoint {
+    bool on = true;          // saveon / saveoff
+    int32_t position = -1;   // the last save point recorded
+};
+extern SavePoint savePoint;
+
+void RecordSavePoint(int32_t position);
+// errorsave: the game into slot 999 before an error report; failures are skipped.
+void SaveErrorSlot();
+// Everything kept between runs, written when the main window is destroyed.
+void WritePersistentFiles();

@@ -1,0 +1,38 @@
+// Files of the game folder. Script names use `\` or `/`, are CP932 and came from a
+// platform whose file names ignore case; every file access resolves them here.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The path to open for a name relative to the game folder (the working directory):
+// `\` becomes `/`, CP932 becomes UTF-8, and when the exact path does not exist each
+// component is matched without regard to ASCII case. A name that matches nothing comes
+// back converted, so that a file can be created under it.
+std::string ResolvePath(std::string_view cp932Name);
+
+bool FileExists(std::string_view cp932Name);
+bool DirectoryExists(const std::string& path);
+// Size in bytes, or -1 when the file does not exist.
+int64_t FileSize(std::string_view cp932Name);
+bool ReadWholeFile(std::string_view cp932Name, std::vector<uint8_t>* out);
+// Temporary file in the same folder, flushed, then renamed over the old one.
+bool WriteFileAtomic(std::string_view cp932Name, const void* data, size_t size);
+bool AppendToFile(std::string_view cp932Name, const void* data, size_t size);
+bool RemoveFile(std::string_view cp932Name);
+
+bool ChangeDirectory(const std::string& path);
+std::string CurrentDirectory();
+std::string ExecutableDirectory();
+std::string AbsolutePath(const std::string& path);
+bool MakeDirectories(const std::string& path);
+
+// A private folder for this process (mode 0700) in the user's temporary directory,
+// with a trailing `/`; empty on failure.
+std::string MakePrivateTempDir();
+void RemoveTree(const std::string& path);
+
+// The per-user single-instance lock; false when another process holds it.
+bool AcquireInstanceLock(const std::string& name);
+void ReleaseInstanceLock();

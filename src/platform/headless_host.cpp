@@ -1,0 +1,105 @@
+#include "platform/headless_host.h"
+
+#include <cstdio>
+#include <deque>
+
+#include "platform/autoplay.h"
+
+namespace {
+
+struct Headless {
+    uint32_t now = 0;
+    uint32_t maxTime = 600000;
+    int timerPeriod = 0;
+    uint32_t nextTimer = 0;
+    std::deque<Message> queue;
+};
+
+Headless headless;
+
+void Advance(uint32_t ms) {
+    headless.now += ms;
+    if (headless.now >= headless.maxTime) throw EngineExit{3};
+}
+
+void CreateWindow(int, int) {}
+void ShowWindow(bool) {}
+void SetTitle(const std::string&) {}
+void SetClientSize(int, int) {}
+void Present(const FrameView& frame) { RememberFrame(frame); }
+void SetMenuBar(const std::vector<MenuItem>*) {}
+void SetMenuChecked(int, bool) {}
+void ShowMenuBar(bool) {}
+bool SetFullScreen(bool) { return true; }
+
+bool Poll(Message* out) {
+    if (headless.queue.empty())
+        AutoplayPump(headless.now, playerWaitDepth > 0, true, headless.queue);
+    if (!headless.queue.empty()) {
+        *out = headless.queue.front();
+        headless.queue.pop_front();
+        TrackMessage(*out);
+        return true;
+    }
+    if (headless.timerPeriod > 0 && int32_t(headless.now - headless.nextTimer) >= 0) {
+        // Like a desktop's timer, ticks that fall behind are merged into one.
+        headless.nextTimer = headless.now + uint32_t(headless.timerPeriod);
+        *out = Message{MsgType::Timer, 1, 0, 0};
+        return true;
+    }
+    // Nothing to do: time goes on, so that every waiting loop ends.
+    Advance(1);
+    return false;
+}
+
+uint32_t NowMs() { return headless.now; }
+void Sleep(uint32_t ms) { Advance(ms); }
+
+void StartTimer(int period) {
+    headless.timerPeriod = period;
+    headless.nextTimer = headless.now + uint32_t(period);
+}
+void StopTimer() { headless.timerPeriod = 0; }
+
+const char* AnswerName(BoxAnswer a) {
+    switch (a) {
+    case BoxAnswer::Ok: return "ok";
+    case BoxAnswer::Cancel: return "cancel";
+    case BoxAnswer::Yes: return "yes";
+    case BoxAnswer::No: return "no";
+    }
+    return "ok";
+}
+
+BoxAnswer MessageBox(const std::string& title, const std::string& text, BoxButtons buttons, BoxIcon) {
+    BoxAnswer answer = buttons == BoxButtons::YesNo ? BoxAnswer::Yes : BoxAnswer::Ok;
+    AutoplayTakeAnswer(&answer);
+    std::fprintf(stderr, "=== %s\n%s%s=== answer: %s\n", title.c_str(), text.c_str(),
+                 text.empty() || text.back() != '\n' ? "\n" : "", AnswerName(answer));
+    std::fflush(stderr);
+    return answer;
+}
+
+bool KeyHeld(int key) { return TrackedKeyHeld(key); }
+void PointerPos(int* x, int* y) { TrackedPointer(x, y); }
+void WarpPointer(int x, int y) { TrackMessage(Message{MsgType::MouseMove, 0, x, y}); }
+int ColorDepth() { return 24; }
+
+bool InputText(const std::string&, const std::string&, std::string* text) {
+    AutoplayTakeText(text);
+    return true;
+}
+
+const Host kHeadlessHost = {
+    "headless", CreateWindow, ShowWindow, SetTitle, SetClientSize, Present, SetMenuBar,
+    SetMenuChecked, ShowMenuBar, SetFullScreen, Poll, NowMs, Sleep, StartTimer, StopTimer,
+    MessageBox, KeyHeld, PointerPos, WarpPointer, ColorDepth, InputText,
+};
+
+}  // namespace
+
+const Host* OpenHeadlessHost(const HostOptions& options) {
+    headless = Headless{};
+    headless.maxTime = options.maxTimeMs;
+    return &kHeadlessHost;
+}

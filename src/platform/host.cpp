@@ -1,0 +1,4 @@
+#include "platform/host.h"
+
+const Host* host = nullptr;
+int playerWaitDepth = 0;

@@ -1,0 +1,95 @@
+// The one door between the engine and the desktop. Two hosts stand behind it:
+// the Qt window host and the headless host; one is chosen at start and never changes.
+// Everything here runs on the engine's (main) thread.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Window messages as the engine's window procedure sees them.
+enum class MsgType : uint8_t {
+    None, KeyDown, KeyUp, SysKeyDown, SysKeyUp, Char,
+    LButtonDown, LButtonUp, RButtonDown, RButtonUp, MouseMove, Wheel,
+    Timer, Close, Command, Paint, Size, Destroy,
+};
+
+struct Message {
+    MsgType type = MsgType::None;
+    int32_t param = 0;   // key code, character, wheel delta, command id, size kind
+    int32_t x = 0, y = 0;  // pointer position in game-screen pixels
+};
+
+// Key codes follow the classic virtual-key numbering, which the script commands expose.
+namespace Key {
+constexpr int Back = 0x08, Tab = 0x09, Enter = 0x0D, Shift = 0x10, Ctrl = 0x11, Alt = 0x12,
+              Escape = 0x1B, Space = 0x20, PageUp = 0x21, PageDown = 0x22, End = 0x23,
+              Home = 0x24, Left = 0x25, Up = 0x26, Right = 0x27, Down = 0x28, Insert = 0x2D,
+              Delete = 0x2E, F1 = 0x70, F12 = 0x7B;
+}
+
+enum class BoxButtons : uint8_t { Ok, OkCancel, YesNo };
+enum class BoxIcon : uint8_t { None, Stop, Question, Information, Warning };
+enum class BoxAnswer : uint8_t { Ok, Cancel, Yes, No };
+
+// A picture in the engine's surface layout: bottom-up rows, BGR, 4-byte aligned stride.
+struct FrameView {
+    int width = 0, height = 0, stride = 0;
+    const uint8_t* bits = nullptr;
+};
+
+// The menu bar model. Texts are UTF-8.
+struct MenuItem {
+    std::string text;
+    int id = 0;            // command identifier; 0 for a popup or a separator
+    bool checked = false;
+    bool separator = false;
+    std::vector<MenuItem> children;  // non-empty for a popup
+};
+
+struct Host {
+    const char* name;
+    // Make the main window hidden with a client area of width x height.
+    void (*CreateWindow)(int width, int height);
+    void (*ShowWindow)(bool shown);
+    void (*SetTitle)(const std::string& utf8);
+    // Resize the client area and centre the window on the desktop.
+    void (*SetClientSize)(int width, int height);
+    // Show this picture in the client area; the host copies it.
+    void (*Present)(const FrameView& frame);
+    // Replace the menu bar; null removes it. The host copies the model.
+    void (*SetMenuBar)(const std::vector<MenuItem>* menu);
+    void (*SetMenuChecked)(int id, bool checked);
+    // Show or hide the menu bar without forgetting it (full screen near the top edge).
+    void (*ShowMenuBar)(bool shown);
+    // Cover the desktop (scaled, aspect kept) or go back to the window.
+    bool (*SetFullScreen)(bool on);
+    // Take at most one pending message; false when there was none.
+    bool (*Poll)(Message* out);
+    // Milliseconds on a monotonic clock (virtual in the headless host).
+    uint32_t (*NowMs)();
+    void (*Sleep)(uint32_t ms);
+    void (*StartTimer)(int periodMs);
+    void (*StopTimer)();
+    // A modal message box; title and text are UTF-8.
+    BoxAnswer (*MessageBox)(const std::string& title, const std::string& text,
+                            BoxButtons buttons, BoxIcon icon);
+    // Held state of a key, only while our window is in front.
+    bool (*KeyHeld)(int key);
+    void (*PointerPos)(int* x, int* y);
+    void (*WarpPointer)(int x, int y);
+    int (*ColorDepth)();
+    // A one-line text input dialog; false when cancelled. Texts are UTF-8.
+    bool (*InputText)(const std::string& title, const std::string& prompt, std::string* text);
+};
+
+extern const Host* host;
+
+// Set while the engine waits for the player (click wait, selection, dialog...):
+// the autoplay input is delivered only then.
+extern int playerWaitDepth;
+struct PlayerWait {
+    PlayerWait() { ++playerWaitDepth; }
+    ~PlayerWait() { --playerWaitDepth; }
+    PlayerWait(const PlayerWait&) = delete;
+    PlayerWait& operator=(const PlayerWait&) = delete;
+};

@@ -1,0 +1,115 @@
+#include "shell/initialise.h"
+
+#include <cstdio>
+
+#include "engine/dispatcher.h"
+#include "engine/engine_state.h"
+#include "engine/error.h"
+#include "engine/game_reset.h"
+#include "engine/labels.h"
+#include "engine/main_loop.h"
+#include "engine/variables.h"
+#include "platform/files.h"
+#include "platform/text_conv.h"
+#include "shell/menu_bar.h"
+#include "shell/window.h"
+
+namespace {
+
+struct ShellSettings {
+    bool cdFadeOff = false;
+    bool debugMode = false;
+};
+ShellSettings shell;
+
+// Refusals at start-up: a box, then status 1.
+int RefuseStart(const char* text, BoxIcon icon) {
+    host->MessageBox("起動エラー", text, BoxButtons::Ok, icon);
+    return 1;
+}
+
+// config.txt: one key, `cdfadeoff`, in the first nine bytes of a line.
+void ReadConfig() {
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile("config.txt", &bytes)) return;
+    size_t start = 0;
+    while (start < bytes.size()) {
+        size_t end = start;
+        while (end < bytes.size() && bytes[end] != '\n') ++end;
+        if (end - start >= 9 && std::string(bytes.begin() + long(start), bytes.begin() + long(start) + 9) == "cdfadeoff")
+            shell.cdFadeOff = true;
+        start = end + 1;
+    }
+}
+
+void ResetEngineDefaults() {
+    engine.screenWidth = 640;
+    engine.screenHeight = 480;
+    engine.globalBorder = 200;
+    engine.gameStarted = false;
+    engine.restartRequested = false;
+    engine.resetPending = false;
+    engine.resetAtNextCommand = false;
+    defsubNames.clear();
+    control = ControlState{};
+    SeedRandom(host->NowMs());
+}
+
+void ApplyScreenSize() {
+    if (engine.screenWidth != 640 || engine.screenHeight != 480)
+        host->SetClientSize(engine.screenWidth, engine.screenHeight);
+}
+
+// One run of the script: the define block, then the game until a restart is asked.
+void RunOnce() {
+    ResetEngineDefaults();
+    LoadScript();
+    ApplyScreenSize();
+    for (int32_t i = 0; i < kVariableCount; ++i) {
+        if (i < engine.globalBorder) {
+            vars.num[i] = 0;
+            vars.str[i].clear();
+        }
+    }
+    ScanLabels();
+    RunMainLoop(true);
+    if (!engine.restartRequested) {
+        if (!app.windowShown) {
+            ShowMainWindow();
+            host->Sleep(500);
+        }
+        host->StartTimer(30);
+        app.timerRunning = true;
+    }
+    while (!engine.restartRequested) {
+        GameStartReset();
+        host->Sleep(5);
+        RunMainLoop(false);
+    }
+}
+
+}  // namespace
+
+int RunEngine(const HostOptions& options) {
+    if (!options.lockName.empty() && !AcquireInstanceLock(options.lockName))
+        return RefuseStart("同時に二つ実行しないでください", BoxIcon::Stop);
+    int depth = host->ColorDepth();
+    if (depth == 1 || depth == 4 || depth == 8) {
+        ReleaseInstanceLock();
+        return RefuseStart("このプログラムの実行にはハイカラー以上の環境が必要です。", BoxIcon::None);
+    }
+    engine.tempDir = MakePrivateTempDir();
+    try {
+        BuildCommandTable();
+        app.menu = BuildResourceMenu();
+        host->CreateWindow(engine.screenWidth, engine.screenHeight);
+        host->SetMenuBar(&app.menu);
+        ReadConfig();
+        shell.debugMode = FileExists("debug.314");
+        for (;;) RunOnce();
+    } catch (const EngineExit& exit) {
+        if (!engine.tempDir.empty()) RemoveTree(engine.tempDir);
+        ReleaseInstanceLock();
+        return exit.status;
+    }
+}

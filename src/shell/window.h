@@ -1,0 +1,66 @@
+// The main window as the engine sees it: the application record, the input state,
+// the window procedure and the event pump.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+
+struct AppRecord {
+    bool fullScreen = false;
+    bool windowShown = false;
+    MsgType lastMessage = MsgType::None;
+    int32_t pointerX = 0, pointerY = 0;
+    bool timerRunning = false;
+    bool ctrlAlt = false;      // the skip key needs Ctrl+Alt
+    std::string title;         // CP932
+    std::vector<MenuItem> menu;
+};
+extern AppRecord app;
+
+struct InputState {
+    bool leftClicked = false;
+    bool rightClicked = false;
+    int32_t clickX = 0, clickY = 0;
+    bool skipMode = false;
+    bool autoMode = false;
+};
+extern InputState input;
+
+// Menu command identifiers.
+namespace MenuId {
+constexpr int End = 40001, Full = 40002, Window = 40003, DefaultFont = 40004, Version = 40005,
+              Skip = 40006, ClickPage = 40007, ClickDef = 40008, TextSlow = 40014,
+              TextMiddle = 40015, TextFast = 40016, WaveOn = 40017, WaveOff = 40018,
+              Auto = 40019, CdDrive = 40020, CdOn = 40021, CdOff = 40022, DwaveVolume = 40024,
+              KidokuOn = 40025, KidokuOff = 40026, Reset = 40028, AltEnter = 40029,
+              TextSpeed = 40030, AutoSpeed = 40031;
+}
+
+// Waits pauseMs, then handles at most one message; true when one was handled.
+bool PumpOne(int pauseMs);
+void WindowProc(const Message& m);
+// Queues a message for the window procedure, as posting to the window does.
+void PostToWindow(const Message& m);
+
+bool KeyDown(int key);
+bool SkipKeyHeld();
+
+// Copies DisplaySurface to the window.
+void PaintWindow();
+void PresentBlackScreen();
+void SetWindowTitle(const std::string& cp932);
+// The end of the define block: the window as the game will show it.
+void FinishWindowForGame();
+void ShowMainWindow();
+
+// Saves the persistent files, removes the temporary folder and ends the run with
+// `status`; never returns.
+[[noreturn]] void DestroyMainWindow(int status);
+
+// Calls out to parts not built yet; each has nothing to do until its part lands.
+void NotifyPluginsFinishing();
+void StopEverythingThatSounds();
+
+void RegisterWindowCommands();

@@ -1,0 +1,5 @@
+#include "text/traps.h"
+
+// No trap can be armed until the trap commands are built.
+void CheckTraps() {}
+void ClearTrapLabels() {}
