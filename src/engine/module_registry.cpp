@@ -4,10 +4,12 @@
 #include "engine/labels.h"
 #include "shell/dialogs.h"
 #include "shell/window.h"
+#include "text/waits.h"
 
 void RegisterAllCommands() {
     RegisterControlCommands();
     RegisterErrorCommands();
     RegisterWindowCommands();
     RegisterDialogCommands();
+    RegisterWaitCommands();
 }

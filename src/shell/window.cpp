@@ -75,15 +75,27 @@ void CmdCtrlalt() { app.ctrlAlt = true; }
 
 void PostToWindow(const Message& m) { posted.push_back(m); }
 
+bool TakeMessage(Message* m) {
+    if (!posted.empty()) {
+        *m = posted.front();
+        posted.pop_front();
+        return true;
+    }
+    return host->Poll(m);
+}
+
+void DiscardPendingMessages(bool (*match)(const Message&)) {
+    std::deque<Message> kept;
+    Message m;
+    while (TakeMessage(&m))
+        if (!match(m)) kept.push_back(m);
+    posted = std::move(kept);
+}
+
 bool PumpOne(int pauseMs) {
     if (pauseMs > 0) host->Sleep(uint32_t(pauseMs));
     Message m;
-    if (!posted.empty()) {
-        m = posted.front();
-        posted.pop_front();
-    } else if (!host->Poll(&m)) {
-        return false;
-    }
+    if (!TakeMessage(&m)) return false;
     WindowProc(m);
     return true;
 }

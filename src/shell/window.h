@@ -43,6 +43,10 @@ bool PumpOne(int pauseMs);
 void WindowProc(const Message& m);
 // Queues a message for the window procedure, as posting to the window does.
 void PostToWindow(const Message& m);
+// The next pending message, posted ones first; false when there is none.
+bool TakeMessage(Message* m);
+// Removes the pending messages that `match` picks; the others stay in their order.
+void DiscardPendingMessages(bool (*match)(const Message&));
 
 bool KeyDown(int key);
 bool SkipKeyHeld();
