@@ -159,6 +159,26 @@ void MarkRead() {
     if (inside) flags[index] |= bit;
 }
 
+// Blank lines and comments are most of a script. With no trap armed and no read flags
+// kept, the steps over them would only record a save point that the next step records
+// again, so they are passed in one go.
+void SkipSeparatorsAndComments() {
+    const char* s = engine.scriptText.data();
+    int32_t p = engine.scriptPos;
+    for (;;) {
+        char c = s[p];
+        if (c == '\n' || c == ' ' || c == '\t' || c == ':' || c == '~') {
+            ++p;
+        } else if (c == ';') {
+            const void* lf = std::memchr(s + p, '\n', size_t(engine.scriptLength - p));
+            p = lf ? int32_t(static_cast<const char*>(lf) - s) : engine.scriptLength;
+        } else {
+            break;
+        }
+    }
+    engine.scriptPos = p;
+}
+
 // One step: the next blank, label, comment, name tag, command or display statement.
 void Step(bool definePhase, std::string& token) {
     if (engine.resetPending) {
@@ -176,6 +196,7 @@ void Step(bool definePhase, std::string& token) {
         ReportError("スクリプトエラー", Sjis("ファイルの終端に達しました。"));
     case '\t': case '\n': case ' ': case ':': case '~':
         ++engine.scriptPos;
+        if (!trapState.armed && mainLoop.readFlags.empty()) SkipSeparatorsAndComments();
         return;
     case '*': {
         ReadLabel(&token);

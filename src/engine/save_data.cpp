@@ -2,8 +2,6 @@
 
 SavePoint savePoint;
 
-void RecordSavePoint(int32_t position) { savePoint.position = position; }
-
 // The save file format arrives with the save menus; until then there is nothing to write.
 void SaveErrorSlot() {}
 void WritePersistentFiles() {}

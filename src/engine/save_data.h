@@ -8,7 +8,8 @@ struct SavePoint {
 };
 extern SavePoint savePoint;
 
-void RecordSavePoint(int32_t position);
+// Called before every step of the game phase, so it stays inline.
+inline void RecordSavePoint(int32_t position) { savePoint.position = position; }
 // errorsave: the game into slot 999 before an error report; failures are skipped.
 void SaveErrorSlot();
 // Everything kept between runs, written when the main window is destroyed.

@@ -14,11 +14,20 @@ uint32_t randomState = 0;
 bool AppendTextFile(const std::string& name, std::vector<char>& out) {
     std::vector<uint8_t> bytes;
     if (!ReadWholeFile(name, &bytes)) return false;
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        uint8_t c = bytes[i];
-        if (c == 0x1A) break;
-        if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
-        out.push_back(char(c));
+    const char* p = reinterpret_cast<const char*>(bytes.data());
+    const char* end = p + bytes.size();
+    if (const void* mark = std::memchr(p, 0x1A, bytes.size())) end = static_cast<const char*>(mark);
+    while (p < end) {
+        const char* cr = static_cast<const char*>(std::memchr(p, '\r', size_t(end - p)));
+        const char* runEnd = cr ? cr : end;
+        out.insert(out.end(), p, runEnd);
+        if (!cr) break;
+        if (cr + 1 < end && cr[1] == '\n') {
+            p = cr + 1;  // the line feed starts the next run
+        } else {
+            out.push_back('\r');
+            p = cr + 1;
+        }
     }
     return true;
 }

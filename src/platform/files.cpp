@@ -100,15 +100,24 @@ int64_t FileSize(std::string_view name) {
 }
 
 bool ReadWholeFile(std::string_view name, std::vector<uint8_t>* out) {
-    FILE* f = std::fopen(ResolvePath(name).c_str(), "rb");
-    if (!f) return false;
-    out->clear();
-    uint8_t buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out->insert(out->end(), buffer, buffer + n);
-    bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
+    int fd = ::open(ResolvePath(name).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    out->resize(size_t(st.st_size));
+    size_t done = 0;
+    while (done < out->size()) {
+        ssize_t n = ::read(fd, out->data() + done, out->size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += size_t(n);
+    }
+    ::close(fd);
+    out->resize(done);  // a file that shrank while we read it
+    return true;
 }
 
 bool WriteFileAtomic(std::string_view name, const void* data, size_t size) {

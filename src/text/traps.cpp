@@ -1,5 +1,7 @@
 #include "text/traps.h"
 
+TrapState trapState;
+
 // No trap can be armed until the trap commands are built.
-void CheckTraps() {}
-void ClearTrapLabels() {}
+void RunTrapCheck() {}
+void ClearTrapLabels() { trapState.armed = false; }
