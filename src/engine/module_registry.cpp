@@ -3,6 +3,7 @@
 #include "engine/error.h"
 #include "engine/labels.h"
 #include "shell/dialogs.h"
+#include "shell/environment.h"
 #include "shell/window.h"
 #include "text/waits.h"
 
@@ -11,5 +12,6 @@ void RegisterAllCommands() {
     RegisterErrorCommands();
     RegisterWindowCommands();
     RegisterDialogCommands();
+    RegisterEnvironmentCommands();
     RegisterWaitCommands();
 }

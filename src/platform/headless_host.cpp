@@ -90,10 +90,12 @@ bool InputText(const std::string&, const std::string&, std::string* text) {
     return true;
 }
 
+void Minimize() {}
+
 const Host kHeadlessHost = {
     "headless", CreateWindow, ShowWindow, SetTitle, SetClientSize, Present, SetMenuBar,
     SetMenuChecked, ShowMenuBar, SetFullScreen, Poll, NowMs, Sleep, StartTimer, StopTimer,
-    MessageBox, KeyHeld, PointerPos, WarpPointer, ColorDepth, InputText,
+    MessageBox, KeyHeld, PointerPos, WarpPointer, ColorDepth, InputText, Minimize,
 };
 
 }  // namespace

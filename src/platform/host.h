@@ -80,6 +80,8 @@ struct Host {
     int (*ColorDepth)();
     // A one-line text input dialog; false when cancelled. Texts are UTF-8.
     bool (*InputText)(const std::string& title, const std::string& prompt, std::string* text);
+    // Minimise the window (full screen is left until the window is restored).
+    void (*Minimize)();
 };
 
 extern const Host* host;

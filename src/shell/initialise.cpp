@@ -11,16 +11,11 @@
 #include "engine/variables.h"
 #include "platform/files.h"
 #include "platform/text_conv.h"
+#include "shell/environment.h"
 #include "shell/menu_bar.h"
 #include "shell/window.h"
 
 namespace {
-
-struct ShellSettings {
-    bool cdFadeOff = false;
-    bool debugMode = false;
-};
-ShellSettings shell;
 
 // Refusals at start-up: a box, then status 1.
 int RefuseStart(const char* text, BoxIcon icon) {
@@ -52,6 +47,8 @@ void ResetEngineDefaults() {
     engine.resetAtNextCommand = false;
     defsubNames.clear();
     control = ControlState{};
+    ResetEnvironmentDefaults();
+    LoadSaveDirFromEnvironment();
     SeedRandom(host->NowMs());
 }
 
@@ -73,6 +70,7 @@ void RunOnce() {
     }
     ScanLabels();
     RunMainLoop(true);
+    if (!engine.restartRequested) ApplyEnvironment();
     if (!engine.restartRequested) {
         if (!app.windowShown) {
             ShowMainWindow();

@@ -1,7 +1,14 @@
 #include "shell/menu_bar.h"
 
+#include <cstdlib>
+
 #include "engine/engine_state.h"
+#include "engine/main_loop.h"
+#include "engine/variables.h"
+#include "platform/text_conv.h"
+#include "shell/environment.h"
 #include "shell/window.h"
+#include "text/waits.h"
 
 namespace {
 
@@ -61,20 +68,97 @@ void SetMenuCheck(int id, bool checked) {
     }
 }
 
+namespace {
+
+// Checks `on` and unchecks the others of its group.
+void CheckOneOf(int on, std::initializer_list<int> group) {
+    for (int id : group) SetMenuCheck(id, id == on);
+}
+
+void MoveFontCheck(int id) {
+    SetMenuCheck(app.checkedFontItem, false);
+    app.checkedFontItem = id;
+    SetMenuCheck(id, true);
+}
+
+bool PositionUnread() {
+    const std::vector<uint8_t>& flags = mainLoop.readFlags;
+    size_t index = size_t(engine.scriptPos / 8);
+    return index >= flags.size() || !(flags[index] & (1u << (engine.scriptPos % 8)));
+}
+
+void ShowVersion() {
+    if (!shell.debugMode) {
+        host->MessageBox("バージョン情報", Cp932ToUtf8(shell.versionText + "\n" + shell.creditText),
+                         BoxButtons::Ok, BoxIcon::Information);
+        return;
+    }
+    // The developer's variable tool: a variable number, then its new value.
+    std::string number, value;
+    PlayerWait wait;
+    if (!host->InputText("文字列入力", "", &number) || !host->InputText("文字列入力", "", &value)) return;
+    long n = std::strtol(number.c_str(), nullptr, 10);
+    if (n >= 0 && n < kVariableCount) vars.num[n] = int32_t(std::strtol(value.c_str(), nullptr, 10));
+}
+
+}  // namespace
+
 void HandleMenuCommand(int id) {
+    using namespace MenuId;
     switch (id) {
-    case MenuId::End: PostToWindow({MsgType::Close, 0, 0, 0}); break;
-    case MenuId::Full: SwitchFullScreen(true); break;
-    case MenuId::Window: SwitchFullScreen(false); break;
-    case MenuId::AltEnter:
-        PostToWindow({MsgType::Command, app.fullScreen ? MenuId::Window : MenuId::Full, 0, 0});
+    case End: PostToWindow({MsgType::Close, 0, 0, 0}); break;
+    case Full: SwitchFullScreen(true); break;
+    case Window: SwitchFullScreen(false); break;
+    case DefaultFont:
+        env.textFontName = shell.defaultFontName;
+        MoveFontCheck(DefaultFont);
         break;
-    case MenuId::Auto: input.autoMode = true; break;
-    case MenuId::Reset:
+    case Version: ShowVersion(); break;
+    case Skip:
+        if (!(env.kidokuMode && !mainLoop.readFlags.empty() && PositionUnread())) input.skipMode = true;
+        break;
+    case ClickPage:
+        if (waitState.autoClickOn) break;
+        CheckOneOf(ClickPage, {ClickPage, ClickDef});
+        env.clickPageMode = true;
+        break;
+    case ClickDef:
+        CheckOneOf(ClickDef, {ClickPage, ClickDef});
+        env.clickPageMode = false;
+        break;
+    case TextSlow: case TextMiddle: case TextFast:
+        CheckOneOf(id, {TextSlow, TextMiddle, TextFast});
+        env.textSpeedIndex = id - TextSlow;
+        break;
+    case WaveOn: case WaveOff:
+        CheckOneOf(id, {WaveOn, WaveOff});
+        env.waveOn = id == WaveOn;
+        break;
+    case Auto: input.autoMode = true; break;
+    case CdOn:
+        CheckOneOf(CdOn, {CdOn, CdOff});
+        env.cdAudioOn = true;
+        break;
+    case CdOff:
+        CheckOneOf(CdOff, {CdOn, CdOff});
+        env.cdAudioOn = false;
+        break;
+    case KidokuOn: case KidokuOff:
+        CheckOneOf(id, {KidokuOn, KidokuOff});
+        env.kidokuMode = id == KidokuOn;
+        mainLoop.kidokuMode = env.kidokuMode;
+        break;
+    case Reset:
         if (host->MessageBox("リセット確認", "リセットしますか？", BoxButtons::YesNo, BoxIcon::Question) ==
             BoxAnswer::Yes)
             engine.resetPending = true;
         break;
-    default: break;
+    case AltEnter: PostToWindow({MsgType::Command, app.fullScreen ? Window : Full, 0, 0}); break;
+    default:
+        if (id >= 0 && id < app.fontCount) {
+            env.textFontName = app.fontList[size_t(id)];
+            MoveFontCheck(id);
+        }
+        break;
     }
 }

@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/host_options.h"
 #include "platform/text_conv.h"
+#include "shell/environment.h"
 #include "shell/menu_bar.h"
 #include "sound/sound.h"
 
@@ -58,18 +59,14 @@ void HandleClose() {
 // The 30 ms tick: the sound, CD, MIDI and movie loops live here as they are built.
 void HandleTimer() {}
 
-// caption string
-void CmdCaption() {
-    std::string text;
-    ReadStringExpr(&text);
-    SetWindowTitle(text);
-}
-
 // createdebugwindow
 void CmdCreatedebugwindow() { debugState.windowOpen = true; }
 
 // ctrlalt
 void CmdCtrlalt() { app.ctrlAlt = true; }
+
+// minimizewindow
+void CmdMinimizewindow() { host->Minimize(); }
 
 }  // namespace
 
@@ -158,6 +155,7 @@ void DestroyMainWindow(int status) {
     host->StopTimer();
     app.timerRunning = false;
     WritePersistentFiles();
+    SaveEnvironment();
     StopAllSound();
     if (!engine.tempDir.empty()) {
         RemoveTree(engine.tempDir);
@@ -170,7 +168,7 @@ void NotifyPluginsFinishing() {}
 void StopEverythingThatSounds() { StopAllSound(); }
 
 void RegisterWindowCommands() {
-    SetCommandHandler("caption", CmdCaption);
+    SetCommandHandler("minimizewindow", CmdMinimizewindow);
     SetCommandHandler("createdebugwindow", CmdCreatedebugwindow);
     SetCommandHandler("ctrlalt", CmdCtrlalt);
 }

@@ -16,6 +16,9 @@ struct AppRecord {
     bool ctrlAlt = false;      // the skip key needs Ctrl+Alt
     std::string title;         // CP932
     std::vector<MenuItem> menu;
+    int checkedFontItem = 40004;
+    std::vector<std::string> fontList;   // CP932 face names; an index is its menu item's id
+    int fontCount = 0;
 };
 extern AppRecord app;
 

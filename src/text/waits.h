@@ -4,6 +4,8 @@
 
 struct WaitState {
     uint32_t timerBase = 0;   // the last resettimer
+    bool autoClickOn = false; // autoclick is in force
+    int32_t autoClickMs = 0;
 };
 extern WaitState waitState;
 

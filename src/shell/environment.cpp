@@ -1,0 +1,137 @@
+#include "shell/environment.h"
+
+#include <cstring>
+#include <vector>
+
+#include "engine/dispatcher.h"
+#include "engine/engine_state.h"
+#include "engine/error.h"
+#include "engine/readers.h"
+#include "platform/files.h"
+#include "shell/window.h"
+
+EnvironmentSettings env;
+ShellSettings shell;
+
+namespace {
+
+const char kEnvFile[] = "envdata";
+
+// Reads envdata's fields in order; past the end of the file every field is 0 or empty.
+struct EnvReader {
+    std::vector<uint8_t> bytes;
+    size_t at = 0;
+
+    int32_t Int() {
+        uint32_t v = 0;
+        for (int i = 0; i < 4; ++i, ++at)
+            if (at < bytes.size()) v |= uint32_t(bytes[at]) << (8 * i);
+        return int32_t(v);
+    }
+    std::string String() {
+        std::string s;
+        while (at < bytes.size() && bytes[at] != 0) s += char(bytes[at++]);
+        ++at;
+        return s;
+    }
+};
+
+void PutInt(std::vector<uint8_t>& out, int32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(uint32_t(v) >> (8 * i)));
+}
+void PutString(std::vector<uint8_t>& out, const std::string& s) {
+    out.insert(out.end(), s.begin(), s.end());
+    out.push_back(0);
+}
+
+// caption string
+void CmdCaption() {
+    std::string text;
+    ReadStringExpr(&text);
+    SetWindowTitle(text);
+}
+
+// versionstr version, credit
+void CmdVersionstr() {
+    ReadStringExpr(&shell.versionText);
+    ExpectComma();
+    ReadStringExpr(&shell.creditText);
+    if (shell.versionText.size() > 255) shell.versionText.resize(255);
+    if (shell.creditText.size() > 255) shell.creditText.resize(255);
+}
+
+}  // namespace
+
+void ResetEnvironmentDefaults() {
+    env.waveOn = true;
+    env.cdAudioOn = true;
+    env.kidokuMode = true;
+    env.textSpeedIndex = 1;
+    shell.defaultFontName = Sjis("ＭＳ ゴシック");
+    env.textFontName = shell.defaultFontName;
+    shell.versionText = "Corvane Version 2.80";
+    shell.creditText = "Corvane: a script engine for visual novels";
+}
+
+void LoadSaveDirFromEnvironment() {
+    EnvReader r;
+    if (!ReadWholeFile(kEnvFile, &r.bytes)) return;
+    for (int i = 0; i < 4; ++i) r.Int();
+    r.String();
+    r.Int();
+    r.String();
+    for (int i = 0; i < 5; ++i) r.Int();
+    engine.saveDir = r.String();
+}
+
+void ApplyEnvironment() {
+    EnvReader r;
+    if (!ReadWholeFile(kEnvFile, &r.bytes)) return;
+    int32_t fullScreen = r.Int(), waveOn = r.Int(), textSpeedIndex = r.Int(), clickPage = r.Int();
+    std::string fontName = r.String();
+    int32_t cdAudioOn = r.Int();
+    env.cdDrive = r.String();
+    env.voiceAttenuation = r.Int();
+    env.seAttenuation = r.Int();
+    env.bgmAttenuation = r.Int();
+    env.kidokuMode = r.Int() != 0;
+    env.bgmDownMode = r.Int();
+    engine.saveDir = r.String();
+    int32_t autoTime = r.Int();
+    if (autoTime != 0) env.autoModeTime = autoTime == 99999 ? 0 : autoTime;
+    env.textFontName = fontName;
+
+    auto post = [](int id) { PostToWindow({MsgType::Command, id, 0, 0}); };
+    if (fullScreen) post(MenuId::Full);
+    if (!waveOn) post(MenuId::WaveOff);
+    if (!cdAudioOn) post(MenuId::CdOff);
+    if (!env.kidokuMode) post(MenuId::KidokuOff);
+    if (clickPage) post(MenuId::ClickPage);
+    if (textSpeedIndex >= 0 && textSpeedIndex <= 2) post(MenuId::TextSlow + textSpeedIndex);
+    if (fontName == shell.defaultFontName) post(MenuId::DefaultFont);
+    for (int i = 0; i < 100; ++i) PumpOne(2);
+}
+
+void SaveEnvironment() {
+    std::vector<uint8_t> out;
+    PutInt(out, app.fullScreen);
+    PutInt(out, env.waveOn);
+    PutInt(out, env.textSpeedIndex);
+    PutInt(out, env.clickPageMode);
+    PutString(out, env.textFontName);
+    PutInt(out, env.cdAudioOn);
+    PutString(out, env.cdDrive);
+    PutInt(out, env.voiceAttenuation);
+    PutInt(out, env.seAttenuation);
+    PutInt(out, env.bgmAttenuation);
+    PutInt(out, env.kidokuMode);
+    PutInt(out, env.bgmDownMode);
+    PutString(out, engine.saveDir);
+    PutInt(out, env.autoModeTime == 0 ? 99999 : env.autoModeTime);
+    WriteFileAtomic(kEnvFile, out.data(), out.size());
+}
+
+void RegisterEnvironmentCommands() {
+    SetCommandHandler("caption", CmdCaption);
+    SetCommandHandler("versionstr", CmdVersionstr);
+}
