@@ -234,3 +234,47 @@ void ReleaseInstanceLock() {
         instanceLockFd = -1;
     }
 }
+
+int64_t PathFileSize(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return st.st_size;
+}
+
+bool ReadPathRange(const std::string& path, uint64_t offset, size_t size, std::vector<uint8_t>* out) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    out->resize(size);
+    size_t got = 0;
+    bool ok = true;
+    while (got < size) {
+        ssize_t n = ::pread(fd, out->data() + got, size - got, off_t(offset + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ok = false;
+        if (n <= 0) break;
+        got += size_t(n);
+    }
+    ::close(fd);
+    out->resize(got);
+    return ok;
+}
+
+bool WritePath(const std::string& path, const void* data, size_t size, bool append) {
+    FILE* f = std::fopen(path.c_str(), append ? "ab" : "wb");
+    if (!f) return false;
+    bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
+    return std::fclose(f) == 0 && ok;
+}
+
+bool RemovePath(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+bool CanCreateFile(std::string_view name) {
+    std::string path = ResolvePath(name);
+    size_t slash = path.rfind('/');
+    std::string probe = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + ".probeXXXXXX";
+    int fd = ::mkstemp(probe.data());
+    if (fd < 0) return false;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
+}

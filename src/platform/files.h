@@ -36,3 +36,14 @@ void RemoveTree(const std::string& path);
 // The per-user single-instance lock; false when another process holds it.
 bool AcquireInstanceLock(const std::string& name);
 void ReleaseInstanceLock();
+
+// Paths as the system sees them (a ResolvePath result, or a path inside tempDir), for
+// the archive reader and the resource lookup, which seek inside large files.
+int64_t PathFileSize(const std::string& path);
+// Up to `size` bytes from `offset`, fewer at the end of the file; false when unreadable.
+bool ReadPathRange(const std::string& path, uint64_t offset, size_t size, std::vector<uint8_t>* out);
+// Writes the bytes to a new or truncated file, or after its end when `append`.
+bool WritePath(const std::string& path, const void* data, size_t size, bool append);
+bool RemovePath(const std::string& path);
+// True when a file could be created under the name: a probe in its folder, removed again.
+bool CanCreateFile(std::string_view cp932Name);

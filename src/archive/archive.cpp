@@ -1,0 +1,515 @@
+#include "archive/archive.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/files.h"
+
+ArchiveSettings archiveSettings;
+
+namespace {
+
+constexpr int kArchiveCount = 11;      // 0 to 9, and 10 in the additional folder
+constexpr size_t kTableChunk = 1 << 18;
+
+// Sequential reads of an archive's header through fixed chunks.
+struct TableReader {
+    const std::string& path;
+    uint64_t pos;
+    int64_t fileSize;
+    std::vector<uint8_t> chunk;
+    uint64_t chunkStart = 0;
+    bool failed = false;
+
+    TableReader(const std::string& p, uint64_t start, int64_t size) : path(p), pos(start), fileSize(size) {}
+
+    // The next byte, or -1 at the end of the file.
+    int Byte() {
+        if (pos >= chunkStart + chunk.size()) {
+            if (int64_t(pos) >= fileSize) return -1;
+            if (!ReadPathRange(path, pos, kTableChunk, &chunk) || chunk.empty()) {
+                failed = true;
+                return -1;
+            }
+            chunkStart = pos;
+        }
+        return chunk[size_t(pos++ - chunkStart)];
+    }
+    bool BigEndian(int bytes, uint32_t* out) {
+        uint32_t v = 0;
+        for (int i = 0; i < bytes; ++i) {
+            int b = Byte();
+            if (b < 0) return false;
+            v = (v << 8) | uint32_t(b);
+        }
+        *out = v;
+        return true;
+    }
+    bool Name(std::string* out) {
+        out->clear();
+        for (;;) {
+            int b = Byte();
+            if (b < 0) return false;
+            if (b == 0) return true;
+            out->push_back(char(b));
+        }
+    }
+};
+
+// Calls visit(entry) for each entry in file order until it returns true. False when the
+// file cannot be read.
+template <typename Visit>
+bool VisitArchive(const std::string& osPath, int prefixLength, ArchiveTable* header, Visit visit) {
+    int64_t size = PathFileSize(osPath);
+    if (size < 0) return false;
+    TableReader reader(osPath, uint64_t(prefixLength), size);
+    uint32_t count = 0, dataStart = 0;
+    if (!reader.BigEndian(2, &count) || !reader.BigEndian(4, &dataStart)) {
+        header->truncated = true;
+        return !reader.failed;
+    }
+    header->count = count;
+    header->dataStart = dataStart;
+    ArchiveTableEntry e;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t kind = 0, offset = 0;
+        if (!reader.Name(&e.name) || !reader.BigEndian(1, &kind) || !reader.BigEndian(4, &offset) ||
+            !reader.BigEndian(4, &e.storedLength) || !reader.BigEndian(4, &e.decodedLength)) {
+            header->truncated = true;
+            break;
+        }
+        e.kind = uint8_t(kind);
+        e.offset = uint64_t(dataStart) + offset;
+        if (visit(e)) break;
+    }
+    return !reader.failed;
+}
+
+bool SameFolded(std::string_view folded, std::string_view stored) {
+    if (folded.size() != stored.size()) return false;
+    return FoldArchiveName(stored) == folded;
+}
+
+// The index: every entry of the set, and an open-addressing table over the folded names
+// that keeps only the first entry of each name, which is the one a bucket walk would find.
+struct IndexEntry {
+    uint32_t nameOffset;
+    uint32_t nameLength;
+    uint64_t offset;
+    uint32_t storedLength, decodedLength;
+    uint8_t archive, kind;
+};
+struct Slot {
+    uint32_t hash;
+    uint32_t entryPlusOne;   // 0: empty
+};
+struct ArchiveIndex {
+    bool built = false;
+    std::string names;   // folded names, back to back
+    std::vector<IndexEntry> entries;
+    std::vector<Slot> slots;
+    uint32_t mask = 0;
+};
+ArchiveIndex archiveIndex;
+
+inline uint32_t HashName(std::string_view s) {
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
+    return uint32_t(h ^ (h >> 32));
+}
+
+const IndexEntry* FindInIndex(std::string_view folded, uint32_t hash) {
+    const ArchiveIndex& x = archiveIndex;
+    if (x.slots.empty()) return nullptr;
+    for (uint32_t i = hash & x.mask;; i = (i + 1) & x.mask) {
+        const Slot& s = x.slots[i];
+        if (s.entryPlusOne == 0) return nullptr;
+        if (s.hash != hash) continue;
+        const IndexEntry& e = x.entries[s.entryPlusOne - 1];
+        if (e.nameLength == folded.size() && std::memcmp(x.names.data() + e.nameOffset, folded.data(), folded.size()) == 0)
+            return &e;
+    }
+}
+
+void InsertIntoIndex(uint32_t entryIndex) {
+    ArchiveIndex& x = archiveIndex;
+    const IndexEntry& e = x.entries[entryIndex];
+    std::string_view name(x.names.data() + e.nameOffset, e.nameLength);
+    uint32_t hash = HashName(name);
+    for (uint32_t i = hash & x.mask;; i = (i + 1) & x.mask) {
+        Slot& s = x.slots[i];
+        if (s.entryPlusOne == 0) {
+            s = Slot{hash, entryIndex + 1};
+            return;
+        }
+        if (s.hash == hash) {
+            const IndexEntry& o = x.entries[s.entryPlusOne - 1];
+            if (o.nameLength == name.size() && std::memcmp(x.names.data() + o.nameOffset, name.data(), name.size()) == 0)
+                return;   // an earlier entry of the same name hides this one
+        }
+    }
+}
+
+bool ArchiveFileExists(int number) { return PathFileSize(ResolvePath(ArchivePath(number))) >= 0; }
+
+// The numbers of the set in search order: 0 up to the first missing one, then 10 when
+// an additional folder is set (only after a complete 0 to 9 when `complete` is asked).
+std::vector<int> ArchiveNumbers(bool needCompleteForExtra) {
+    std::vector<int> numbers;
+    int n = 0;
+    while (n < 10 && ArchiveFileExists(n)) numbers.push_back(n++);
+    if (!archiveSettings.extraFolder.empty() && (n == 10 || !needCompleteForExtra) && ArchiveFileExists(10))
+        numbers.push_back(10);
+    return numbers;
+}
+
+bool ScanForEntry(std::string_view folded, ArchiveEntry* out) {
+    int prefix = PrefixLength(archiveSettings.flavour);
+    for (int number : ArchiveNumbers(false)) {
+        ArchiveTable header;
+        bool found = false;
+        VisitArchive(ResolvePath(ArchivePath(number)), prefix, &header, [&](const ArchiveTableEntry& e) {
+            if (!SameFolded(folded, e.name)) return false;
+            out->archivePath = ArchivePath(number);
+            out->kind = e.kind;
+            out->offset = e.offset;
+            out->storedLength = e.storedLength;
+            out->decodedLength = e.decodedLength;
+            found = true;
+            return true;
+        });
+        if (found) return true;
+    }
+    return false;
+}
+
+// The position and size of an entry's bytes in its archive, checked against the file.
+struct EntrySpan {
+    std::string osPath;
+    uint64_t position = 0;   // absolute, prefix included
+    uint64_t available = 0;  // bytes from position to the end of the file
+};
+bool LocateEntry(const ArchiveEntry& entry, EntrySpan* span) {
+    span->osPath = ResolvePath(entry.archivePath);
+    int64_t size = PathFileSize(span->osPath);
+    if (size < 0) return false;
+    span->position = entry.offset + uint64_t(PrefixLength(archiveSettings.flavour));
+    if (span->position > uint64_t(size)) return false;
+    span->available = uint64_t(size) - span->position;
+    return true;
+}
+
+bool ReadSpan(const EntrySpan& span, uint64_t length, std::vector<uint8_t>* out) {
+    if (length > span.available) return false;
+    return ReadPathRange(span.osPath, span.position, size_t(length), out) && out->size() == length;
+}
+
+// The LZSS output of an entry, which must come to exactly its decoded length.
+bool DecodeLzssEntry(const ArchiveEntry& entry, const EntrySpan& span, std::vector<uint8_t>* out) {
+    uint64_t inSize = std::min<uint64_t>(entry.storedLength, span.available);
+    if (MaxLzssOutput(inSize) < entry.decodedLength) return false;   // cannot be well formed
+    std::vector<uint8_t> in;
+    if (!ReadSpan(span, inSize, &in)) return false;
+    DecodeLzss(in.data(), in.size(), entry.decodedLength, out);
+    return out->size() == entry.decodedLength;
+}
+
+inline uint64_t LoadBigEndian64(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return __builtin_bswap64(v);
+}
+
+// The byte at a ring position that no output has written yet.
+inline uint8_t InitialRing(int64_t sourceIndex) {
+    int64_t position = 239 + sourceIndex;   // sourceIndex is -256 .. -1
+    return position >= 0 ? 0x20 : 0;        // 239 to 255 were never cleared: zero here
+}
+
+// Bits most significant first, with zeros past the end and a flag when that happened.
+struct PictureBits {
+    const uint8_t* p;
+    const uint8_t* end;
+    uint64_t acc = 0;
+    int bits = 0;
+    bool overrun = false;
+
+    uint32_t Read(int n) {   // n <= 16
+        if (bits < n) {
+            while (bits <= 56) {
+                if (p < end) acc |= uint64_t(*p++) << (56 - bits);
+                else if (bits < n) overrun = true;
+                else break;
+                bits += 8;
+            }
+        }
+        uint32_t v = uint32_t(acc >> (64 - n));
+        acc <<= n;
+        bits -= n;
+        return v;
+    }
+};
+
+}  // namespace
+
+std::string FoldArchiveName(std::string_view name) {
+    std::string s(name);
+    for (size_t i = 0; i < s.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (IsSjisLead(c)) {
+            ++i;
+        } else if (c == '/') {
+            s[i] = '\\';
+        } else if (c >= 'A' && c <= 'Z') {
+            s[i] = char(c + 32);
+        }
+    }
+    return s;
+}
+
+std::string_view LastComponent(std::string_view name) {
+    size_t start = 0;
+    for (size_t i = 0; i < name.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        if (IsSjisLead(c)) ++i;
+        else if (c == '\\' || c == '/') start = i + 1;
+    }
+    return name.substr(std::min(start, name.size()));
+}
+
+std::string ArchivePath(int number) {
+    if (number == 10) return archiveSettings.extraFolder + "\\arc.cva";
+    std::string file = number == 0 ? "arc.cva" : "arc" + std::to_string(number) + ".cva";
+    return archiveSettings.folder.empty() ? file : archiveSettings.folder + "\\" + file;
+}
+
+bool ReadArchiveTable(const std::string& osPath, int prefixLength, ArchiveTable* out) {
+    *out = ArchiveTable{};
+    return VisitArchive(osPath, prefixLength, out, [&](const ArchiveTableEntry& e) {
+        out->entries.push_back(e);
+        return false;
+    });
+}
+
+void BuildArchiveIndex() {
+    ArchiveIndex& x = archiveIndex;
+    x = ArchiveIndex{};
+    int prefix = PrefixLength(archiveSettings.flavour);
+    for (int number : ArchiveNumbers(true)) {
+        ArchiveTable header;
+        VisitArchive(ResolvePath(ArchivePath(number)), prefix, &header, [&](const ArchiveTableEntry& e) {
+            std::string folded = FoldArchiveName(e.name);
+            x.entries.push_back(IndexEntry{uint32_t(x.names.size()), uint32_t(folded.size()), e.offset,
+                                           e.storedLength, e.decodedLength, uint8_t(number), e.kind});
+            x.names += folded;
+            return false;
+        });
+    }
+    uint32_t capacity = 16;
+    while (capacity < x.entries.size() * 2) capacity <<= 1;
+    x.slots.assign(capacity, Slot{0, 0});
+    x.mask = capacity - 1;
+    for (uint32_t i = 0; i < x.entries.size(); ++i) InsertIntoIndex(i);
+    x.built = true;
+}
+
+bool ArchiveIndexBuilt() { return archiveIndex.built; }
+
+bool LookupArchiveEntry(std::string_view name, ArchiveEntry* out) {
+    std::string folded = FoldArchiveName(name);
+    if (archiveIndex.built) {
+        if (const IndexEntry* e = FindInIndex(folded, HashName(folded))) {
+            out->archivePath = ArchivePath(e->archive);
+            out->kind = e->kind;
+            out->offset = e->offset;
+            out->storedLength = e->storedLength;
+            out->decodedLength = e->decodedLength;
+            return true;
+        }
+        if (archiveSettings.extraFolder.empty()) return false;
+    }
+    return ScanForEntry(folded, out);
+}
+
+EntryRead ReadEntryToFile(const ArchiveEntry& entry, const std::string& outPath) {
+    if (entry.kind == EntryKind::Picture) return EntryRead::WrongKind;
+    EntrySpan span;
+    if (!LocateEntry(entry, &span)) return EntryRead::Unreadable;
+    if (entry.kind == EntryKind::Lzss) {
+        std::vector<uint8_t> bytes;
+        if (!DecodeLzssEntry(entry, span, &bytes)) return EntryRead::Unreadable;
+        return WritePath(outPath, bytes.data(), bytes.size(), false) ? EntryRead::Ok : EntryRead::Unreadable;
+    }
+    if (entry.kind != EntryKind::Stored || entry.decodedLength > span.available) return EntryRead::Unreadable;
+    // Stored entries may be movies of hundreds of megabytes: copy them in pieces.
+    constexpr uint64_t kPiece = 4 << 20;
+    std::vector<uint8_t> piece;
+    uint64_t done = 0;
+    do {
+        uint64_t n = std::min<uint64_t>(kPiece, entry.decodedLength - done);
+        if (!ReadPathRange(span.osPath, span.position + done, size_t(n), &piece) || piece.size() != n ||
+            !WritePath(outPath, piece.data(), piece.size(), done > 0)) {
+            RemovePath(outPath);
+            return EntryRead::Unreadable;
+        }
+        done += n;
+    } while (done < entry.decodedLength);
+    return EntryRead::Ok;
+}
+
+bool ReadEntryBytes(const ArchiveEntry& entry, std::vector<uint8_t>* out) {
+    EntrySpan span;
+    if (!LocateEntry(entry, &span)) return false;
+    if (entry.kind == EntryKind::Lzss) return DecodeLzssEntry(entry, span, out);
+    if (entry.kind == EntryKind::Stored) return ReadSpan(span, entry.decodedLength, out);
+    return false;
+}
+
+bool ReadEntryToMemory(const ArchiveEntry& entry, EntryContents* out) {
+    out->isPicture = entry.kind == EntryKind::Picture;
+    out->bytes.clear();
+    out->picture = Surface{};
+    if (!out->isPicture) return ReadEntryBytes(entry, &out->bytes);
+    EntrySpan span;
+    std::vector<uint8_t> in;
+    return LocateEntry(entry, &span) && ReadSpan(span, std::min<uint64_t>(entry.storedLength, span.available), &in) &&
+           DecodePicture(in.data(), in.size(), &out->picture);
+}
+
+bool DecodePictureFile(std::string_view path, Surface* out) {
+    std::vector<uint8_t> in;
+    return ReadWholeFile(path, &in) && DecodePicture(in.data(), in.size(), out);
+}
+
+void DecodeLzss(const uint8_t* in, size_t inSize, size_t maxOutput, std::vector<uint8_t>* out) {
+    constexpr size_t kSlack = 24;   // room for the last 8-byte copies
+    uint64_t bound = std::min<uint64_t>(maxOutput, MaxLzssOutput(inSize));
+    out->resize(size_t(bound) + kSlack);
+    uint8_t* o = out->data();
+    size_t n = 0;
+    const uint8_t* ip = in;
+    const uint8_t* end = in + inSize;
+    uint64_t acc = 0;
+    int bits = 0;
+    for (;;) {
+        if (bits < 13) {
+            if (end - ip >= 8) {
+                acc |= LoadBigEndian64(ip) >> bits;
+                ip += (63 - bits) >> 3;
+                bits |= 56;
+            } else {
+                while (bits <= 56 && ip < end) {
+                    acc |= uint64_t(*ip++) << (56 - bits);
+                    bits += 8;
+                }
+                if (bits < 9 || (bits < 13 && !(acc >> 63))) break;   // the input ran out
+            }
+        }
+        uint32_t top = uint32_t(acc >> 51);   // flag, then 8 bits, then 4 bits
+        if (top & 0x1000) {
+            if (n >= bound) break;
+            o[n++] = uint8_t(top >> 4);
+            acc <<= 9;
+            bits -= 9;
+            continue;
+        }
+        uint32_t position = (top >> 4) & 0xFF;
+        size_t length = (top & 15) + 2;
+        acc <<= 13;
+        bits -= 13;
+        // The ring holds the last 256 bytes made; write position r = (239 + n) mod 256.
+        size_t distance = ((239 + n - position - 1) & 255) + 1;
+        size_t copy = std::min<uint64_t>(length, bound - n);
+        if (distance > n) {
+            for (size_t k = 0; k < copy; ++k) {
+                int64_t source = int64_t(n + k) - int64_t(distance);
+                o[n + k] = source < 0 ? InitialRing(source) : o[source];
+            }
+        } else if (distance >= 8) {
+            const uint8_t* s = o + n - distance;
+            for (size_t k = 0; k < copy; k += 8) std::memcpy(o + n + k, s + k, 8);
+        } else {
+            const uint8_t* s = o + n - distance;
+            for (size_t k = 0; k < copy; ++k) o[n + k] = s[k];
+        }
+        n += copy;
+        if (copy < length) break;
+    }
+    out->resize(n);
+}
+
+bool DecodePicture(const uint8_t* in, size_t inSize, Surface* out) {
+    PictureBits br{in, in + inSize};
+    int32_t width = int32_t(br.Read(16)), height = int32_t(br.Read(16));
+    if (br.overrun || !PictureSizeAllowed(width, height)) return false;
+    // Each channel needs 8 bits and at least 3 bits per group of four: refuse a size the
+    // stream cannot hold before allocating for it.
+    uint64_t pixels = uint64_t(width) * uint64_t(height);
+    uint64_t groups = (pixels - 1 + 3) / 4;
+    if (32 + 3 * (8 + 3 * groups) > uint64_t(inSize) * 8) return false;
+
+    *out = Surface{};
+    out->width = width;
+    out->height = height;
+    out->bitsPerPixel = 24;
+    const size_t stride = size_t(StrideFor(24, width));
+    out->pixels.assign(stride * size_t(height), 0);
+    uint8_t* const bottomRow0 = out->pixels.data() + stride * size_t(height - 1);   // row 0 from the top
+
+    for (int channel = 0; channel < 3; ++channel) {
+        uint8_t v = uint8_t(br.Read(8));
+        uint8_t* p = bottomRow0 + channel;
+        *p = v;
+        if (pixels == 1 && br.overrun) return false;
+        int32_t x = 0;
+        int step = 3;
+        uint64_t stored = 1;
+        auto advance = [&]() {
+            if ((step > 0 && x == width - 1) || (step < 0 && x == 0)) {
+                p -= stride;
+                step = -step;
+            } else {
+                x += step > 0 ? 1 : -1;
+                p += step;
+            }
+        };
+        for (uint64_t g = 0; g < groups; ++g) {
+            uint32_t n = br.Read(3);
+            int w = n == 0 ? 0 : n <= 6 ? int(n) + 2 : int(br.Read(1)) + 1;
+            for (int k = 0; k < 4; ++k) {
+                if (w == 8) {
+                    v = uint8_t(br.Read(8));
+                } else if (w > 0) {
+                    uint32_t code = br.Read(w);
+                    v = (code & 1) ? uint8_t(v + (code + 1) / 2) : uint8_t(v - code / 2);
+                }
+                if (stored < pixels) {
+                    advance();
+                    *p = v;
+                    if (++stored == pixels && br.overrun) return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+void EncodeBmp24(const Surface& picture, std::vector<uint8_t>* out) {
+    const uint32_t imageSize = uint32_t(StrideFor(24, picture.width)) * uint32_t(picture.height);
+    out->assign(54, 0);
+    auto put = [&](size_t at, uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) (*out)[at + size_t(i)] = uint8_t(v >> (8 * i));
+    };
+    (*out)[0] = 'B';
+    (*out)[1] = 'M';
+    put(2, 54 + imageSize, 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, uint32_t(picture.width), 4);
+    put(22, uint32_t(picture.height), 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    put(34, imageSize, 4);
+    out->insert(out->end(), picture.pixels.begin(), picture.pixels.begin() + std::min<size_t>(imageSize, picture.pixels.size()));
+    out->resize(54 + size_t(imageSize), 0);
+}

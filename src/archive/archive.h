@@ -1,0 +1,99 @@
+// The engine's archives: the set arc.cva, arc1.cva … arc9.cva and the additional arc.cva,
+// their index, and the three storage kinds of an entry (stored, picture compression, LZSS).
+// Nothing read from an archive is trusted: every offset and length is checked against
+// the file, and a stream that runs out ends the decoding.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "graphics/surface.h"
+
+// The value is the length of the prefix the flavour puts before the header.
+enum class ArchiveFlavour : uint8_t { Plain = 0, Cv2 = 1, Cv3 = 2 };
+
+struct ArchiveSettings {
+    bool enabled = false;                 // cva, cv2 or cv3 was given
+    ArchiveFlavour flavour = ArchiveFlavour::Plain;
+    std::string folder;                   // cvadir, CP932, without a trailing `\`
+    std::string extraFolder;              // addcvadir, as written; its arc.cva is archive 10
+    std::vector<std::string> plugins;     // "archive|library", lower case, in definition order
+    bool noLoadError = false;             // kept across restarts
+};
+extern ArchiveSettings archiveSettings;
+
+namespace EntryKind {
+constexpr uint8_t Stored = 0, Picture = 1, Lzss = 2;
+}
+
+struct ArchiveEntry {
+    std::string archivePath;   // CP932, the engine's form: "arc.cva", "data\arc3.cva"
+    uint8_t kind = 0;
+    uint64_t offset = 0;       // of the data, counted from the end of the flavour prefix
+    uint32_t storedLength = 0;
+    uint32_t decodedLength = 0;
+};
+
+inline int PrefixLength(ArchiveFlavour flavour) { return int(flavour); }
+// Archive 0 is arc.cva, 1 to 9 arcN.cva, 10 the arc.cva of the additional folder.
+std::string ArchivePath(int number);
+
+// Reads the headers of the archive set into the index; once per process.
+void BuildArchiveIndex();
+bool ArchiveIndexBuilt();
+// The first entry of that name (`/` taken as `\`, ASCII case ignored) in archive order.
+// Works whether or not the archives are enabled; scans the files while there is no index.
+bool LookupArchiveEntry(std::string_view cp932Name, ArchiveEntry* out);
+
+enum class EntryRead : uint8_t { Ok, Unreadable, WrongKind };
+// Kinds 0 and 2 decoded into a file (outPath as the system sees it); kind 1 is WrongKind.
+EntryRead ReadEntryToFile(const ArchiveEntry& entry, const std::string& outPath);
+
+// What a picture entry holds: the file's bytes (kinds 0 and 2), or, for the picture
+// compression, the decoded 24-bit surface.
+struct EntryContents {
+    bool isPicture = false;
+    std::vector<uint8_t> bytes;
+    Surface picture;
+};
+bool ReadEntryToMemory(const ArchiveEntry& entry, EntryContents* out);
+// The bytes of a kind 0 or kind 2 entry; false for kind 1 or an unreadable entry.
+bool ReadEntryBytes(const ArchiveEntry& entry, std::vector<uint8_t>* out);
+// A loose file holding one picture-compression stream (no archive header).
+bool DecodePictureFile(std::string_view cp932Path, Surface* out);
+
+// The decoders over memory.
+// LZSS with the 256-byte ring; ends when the input runs out or maxOutput bytes are made.
+void DecodeLzss(const uint8_t* in, size_t inSize, size_t maxOutput, std::vector<uint8_t>* out);
+// Picture compression into a 24-bit bottom-up surface; false when the stream is corrupt.
+bool DecodePicture(const uint8_t* in, size_t inSize, Surface* out);
+// The most LZSS output a stream of inSize bytes can make (17 bytes per 13 bits).
+inline uint64_t MaxLzssOutput(uint64_t inSize) { return inSize * 8 / 13 * 17 + 17; }
+// A 24-bit surface as a BMP file.
+void EncodeBmp24(const Surface& picture, std::vector<uint8_t>* out);
+
+// The table of one archive file, in file order; for the author's tool and the scan.
+struct ArchiveTableEntry {
+    std::string name;   // as stored
+    uint8_t kind = 0;
+    uint64_t offset = 0;   // counted from the end of the prefix
+    uint32_t storedLength = 0, decodedLength = 0;
+};
+struct ArchiveTable {
+    uint32_t count = 0;      // as the header says
+    uint32_t dataStart = 0;
+    bool truncated = false;  // the file ended inside the header or the entry table
+    std::vector<ArchiveTableEntry> entries;
+};
+// False when the file cannot be read at all. osPath is a path as the system sees it.
+bool ReadArchiveTable(const std::string& osPath, int prefixLength, ArchiveTable* out);
+
+// Byte helpers shared with the resource lookup: CP932-aware, so that a trail byte such
+// as the 0x5C of a double-byte character is never taken for a separator or a letter.
+inline bool IsSjisLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+// `/` to `\` and single-byte ASCII letters to lower case.
+std::string FoldArchiveName(std::string_view cp932Name);
+// The part after the last `\` or `/`.
+std::string_view LastComponent(std::string_view cp932Name);
