@@ -3,15 +3,21 @@
 #include "engine/dispatcher.h"
 #include "engine/engine_state.h"
 #include "engine/error.h"
+#include "engine/game_reset.h"
 #include "engine/readers.h"
 #include "engine/variables.h"
+#include "shell/environment.h"
+#include "shell/menu_bar.h"
 #include "shell/window.h"
+#include "text/wait_hooks.h"
 
 WaitState waitState;
 
 namespace {
 
 bool IsClickOrChar(const Message& m) { return m.type == MsgType::LButtonUp || m.type == MsgType::Char; }
+
+bool Reached(uint32_t deadline) { return int32_t(host->NowMs() - deadline) >= 0; }
 
 // Runs one pass: a message if one is pending; true when the wait should end.
 bool TimedWaitPass(bool interruptible, bool* enterMark) {
@@ -27,6 +33,36 @@ bool TimedWaitPass(bool interruptible, bool* enterMark) {
     return input.skipMode && interruptible;
 }
 
+// The auto-mode rule: the time has passed and no voice is playing.
+bool AutoModeDone(uint32_t t0) {
+    int32_t wait = env.autoModeTime;
+    uint32_t span = wait >= 0 ? uint32_t(wait) : uint32_t(waitState.autoStatementLength) * uint32_t(-wait);
+    return Reached(t0 + span) && !VoicePlaying();
+}
+
+// A numeric-variable operand: `%` and a number.
+int32_t ReadVariableOperand(const char* message) {
+    SkipBlanks();
+    if (engine.scriptText[engine.scriptPos] != '%') ReportError("構文エラー", Sjis(message));
+    ++engine.scriptPos;
+    int32_t n = ReadNumber();
+    NumVar(n);
+    return n;
+}
+
+void FinishClickCommand() {
+    if (engine.resetAtNextCommand) GameStartReset();
+    waitState.stateReplaced = false;
+}
+
+// The click wait with the right-click mode switched off for the call.
+void PlainClickWait() {
+    bool saved = waitState.rightClickMenuOff;
+    waitState.rightClickMenuOff = true;
+    ClickWait();
+    waitState.rightClickMenuOff = saved;
+}
+
 // wait ms
 void CmdWait() { TimedWait(ReadExpression(), false); }
 
@@ -40,18 +76,94 @@ void CmdResettimer() { waitState.timerBase = host->NowMs(); }
 void CmdWaittimer() {
     uint32_t deadline = waitState.timerBase + uint32_t(ReadExpression());
     PumpOne(2);
-    while (int32_t(host->NowMs() - deadline) < 0) PumpOne(5);
+    while (!Reached(deadline)) {
+        PumpOne(5);
+        AnimateSpritesTick();
+    }
 }
 
 // gettimer %var
 void CmdGettimer() {
-    SkipBlanks();
-    if (engine.scriptText[engine.scriptPos] != '%')
-        ReportError("構文エラー", Sjis("gettimerの引数は数字変数です。"));
-    ++engine.scriptPos;
-    int32_t n = ReadNumber();
+    int32_t n = ReadVariableOperand("gettimerの引数は数字変数です。");
     NumVar(n) = int32_t(host->NowMs() - waitState.timerBase);
 }
+
+// click
+void CmdClick() {
+    PlainClickWait();
+    FinishClickCommand();
+}
+
+// clickpos %x, %y
+void CmdClickpos() {
+    int32_t x = ReadVariableOperand("clickposの第一引数は数字変数です。");
+    ExpectComma();
+    int32_t y = ReadVariableOperand("clickposの第ニ引数は数字変数です。");
+    PlainClickWait();
+    NumVar(x) = input.clickX;
+    NumVar(y) = input.clickY;
+    FinishClickCommand();
+}
+
+// clickclear
+void CmdClickclear() { input.clickX = input.clickY = -1; }
+
+// lrclick
+void CmdLrclick() {
+    input.leftClicked = input.rightClicked = false;
+    PlayerWait wait;
+    int result;
+    for (;;) {
+        bool handled = PumpOne(5);
+        if (handled && input.leftClicked) { result = 1; break; }
+        if (input.rightClicked) { result = 0; break; }
+        AnimateSpritesTick();
+    }
+    input.leftClicked = input.rightClicked = false;
+    SetLastResult(result);
+    FinishClickCommand();
+}
+
+// skipoff
+void CmdSkipoff() { input.skipMode = input.autoMode = false; }
+
+// isskip %var
+void CmdIsskip() {
+    int32_t n = ReadVariableOperand("isskipの引数は数字変数です。");
+    NumVar(n) = input.autoMode ? 2 : input.skipMode ? 1 : 0;
+}
+
+// automode_time ms
+void CmdAutomodeTime() { env.autoModeTime = ReadExpression(); }
+
+// automode_time2 min, ms, max
+void CmdAutomodeTime2() {
+    waitState.autoSpeedMin = ReadExpression();
+    ExpectComma();
+    env.autoModeTime = ReadExpression();
+    ExpectComma();
+    waitState.autoSpeedMax = ReadExpression();
+}
+
+// automode / mode_ext: auto mode is always offered.
+void CmdAutomode() {}
+
+// autoclick ms
+void CmdAutoclick() {
+    PostToWindow({MsgType::Command, MenuId::ClickDef, 0, 0});
+    waitState.autoClickMs = ReadExpression();
+    waitState.autoClickOn = waitState.autoClickMs != 0;
+}
+
+// clickvoice normal, page
+void CmdClickvoice() {
+    ReadStringExpr(&waitState.clickVoice[0]);
+    ExpectComma();
+    ReadStringExpr(&waitState.clickVoice[1]);
+}
+
+// clickskippage
+void CmdClickskippage() { waitState.clickSkipPage = true; }
 
 }  // namespace
 
@@ -65,9 +177,57 @@ void TimedWait(int32_t ms, bool interruptible) {
     bool enterMark = false;
     for (;;) {
         if (TimedWaitPass(interruptible, &enterMark)) break;
-        if (int32_t(host->NowMs() - deadline) >= 0 || engine.resetPending) break;
+        AnimateSpritesTick();
+        if (Reached(deadline) || engine.resetPending) break;
     }
     playerWaitDepth -= playerWait;
+}
+
+void ClickWait() {
+    WaitRequest& req = waitState.request;
+    waitState.waitInterrupted = false;
+    PumpOne(0);
+    DiscardPendingMessages(IsClickOrChar);
+    input.leftClicked = input.rightClicked = false;
+    if (!waitState.autoClickOn && (SkipKeyHeld() || input.skipMode)) {
+        req.waitCursor = 0;
+        return;
+    }
+    if (req.waitCursor != 0) SaveCursorBackground(req);
+    uint32_t t0 = host->NowMs();
+    if (engine.resetPending) return;
+    PlayerWait wait;
+    bool globalsWritten = false;
+    for (;;) {
+        if (!globalsWritten && int32_t(host->NowMs() - t0) > 1000) {
+            WriteGlobalsDuringWait();
+            globalsWritten = true;
+        }
+        if (input.autoMode && AutoModeDone(t0)) break;
+        if (waitState.autoClickOn && Reached(t0 + uint32_t(waitState.autoClickMs))) break;
+        PumpOne(5);
+        if (!waitState.autoClickOn) {
+            if (input.leftClicked) {
+                input.leftClicked = false;
+                break;
+            }
+            if (SkipKeyHeld() || input.skipMode) break;
+        }
+        if (req.waitCursor != 0 && !waitState.autoClickOn && !waitState.rightClickMenuOff &&
+            (input.rightClicked || KeyDown(Key::Escape))) {
+            while (KeyDown(Key::Escape)) PumpOne(0);
+            input.rightClicked = false;
+            if (RunRightClickAction(req)) return;
+        }
+        if (req.waitCursor != 0 && app.lastMessage == MsgType::Wheel && app.pointerX > 0) RunBacklogViewer();
+        AnimateSpritesTick();
+        if (req.waitCursor != 0) AnimateWaitCursor(req);
+        if (engine.resetPending) return;
+    }
+    const std::string& voice = waitState.clickVoice[req.waitCursor == 2 ? 1 : 0];
+    if (!voice.empty() && !input.skipMode) PlayClickVoice(voice);
+    if (req.waitCursor != 0) RestoreCursorBackground(req);
+    req.waitCursor = 0;
 }
 
 void RegisterWaitCommands() {
@@ -76,4 +236,17 @@ void RegisterWaitCommands() {
     SetCommandHandler("resettimer", CmdResettimer);
     SetCommandHandler("waittimer", CmdWaittimer);
     SetCommandHandler("gettimer", CmdGettimer);
+    SetCommandHandler("click", CmdClick);
+    SetCommandHandler("clickpos", CmdClickpos);
+    SetCommandHandler("clickclear", CmdClickclear);
+    SetCommandHandler("lrclick", CmdLrclick);
+    SetCommandHandler("skipoff", CmdSkipoff);
+    SetCommandHandler("isskip", CmdIsskip);
+    SetCommandHandler("automode_time", CmdAutomodeTime);
+    SetCommandHandler("automode_time2", CmdAutomodeTime2);
+    SetCommandHandler("automode", CmdAutomode);
+    SetCommandHandler("mode_ext", CmdAutomode);
+    SetCommandHandler("autoclick", CmdAutoclick);
+    SetCommandHandler("clickvoice", CmdClickvoice);
+    SetCommandHandler("clickskippage", CmdClickskippage);
 }

@@ -1,14 +1,32 @@
-// Timed waits and the script timer.
+// Click waits, timed waits, skip and auto modes, and the script timer.
 #pragma once
 #include <cstdint>
+#include <string>
+
+struct WaitRequest {
+    int32_t waitCursor = 0;    // 0 none, 1 cursor 0 (click wait), 2 cursor 1 (page wait)
+    int32_t waitCursorX = 0, waitCursorY = 0;
+    bool waitIsPage = false;
+};
 
 struct WaitState {
-    uint32_t timerBase = 0;   // the last resettimer
-    bool autoClickOn = false; // autoclick is in force
+    WaitRequest request;
+    bool pageSkipLatch = false;
+    bool clickSkipPage = false;
+    int32_t autoStatementLength = 0;
+    bool autoClickOn = false;  // autoclick is in force
     int32_t autoClickMs = 0;
+    int32_t autoSpeedMin = 0, autoSpeedMax = 0;   // automode_time2, for the auto-speed dialog
+    std::string clickVoice[2];
+    uint32_t timerBase = 0;    // the last resettimer
+    bool waitInterrupted = false;
+    bool stateReplaced = false;
+    bool rightClickMenuOff = false;   // click and clickpos switch the right-click mode off
 };
 extern WaitState waitState;
 
+// The click wait; uses and clears the wait request.
+void ClickWait();
 // Waits ms milliseconds; an interruptible wait (delay, !d) also ends on a click,
 // the skip key or skip mode. Enter pressed and released ends both kinds.
 void TimedWait(int32_t ms, bool interruptible);
