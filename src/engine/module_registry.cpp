@@ -1,6 +1,8 @@
 #include "engine/module_registry.h"
 
+#include "archive/resource.h"
 #include "engine/error.h"
+#include "engine/file_commands.h"
 #include "engine/labels.h"
 #include "shell/dialogs.h"
 #include "shell/environment.h"
@@ -14,4 +16,7 @@ void RegisterAllCommands() {
     RegisterDialogCommands();
     RegisterEnvironmentCommands();
     RegisterWaitCommands();
+    RegisterArchiveCommands();
+    RegisterFileCommands();
+    RegisterCsvCommands();
 }

@@ -1,0 +1,274 @@
+// The file and system-query commands: date, time, getversion, getreg, getini, readfile,
+// filecreate, fileremove, fileexist, labelexist, chkdbg, getret.
+#include "engine/file_commands.h"
+
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "archive/archive.h"
+#include "archive/resource.h"
+#include "engine/dispatcher.h"
+#include "engine/engine_state.h"
+#include "engine/error.h"
+#include "engine/labels.h"
+#include "engine/readers.h"
+#include "engine/variables.h"
+#include "platform/files.h"
+
+LastResult lastResult;
+
+namespace {
+
+constexpr size_t kMaxIniValue = 255;
+
+// ASCII letters folded, double-byte characters kept whole.
+std::string FoldIniName(std::string_view s) {
+    std::string out(s);
+    for (size_t i = 0; i < out.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(out[i]);
+        if (IsSjisLead(c)) ++i;
+        else if (c >= 'A' && c <= 'Z') out[i] = char(c + 32);
+    }
+    return out;
+}
+
+std::string_view TrimIni(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+// At most `limit` bytes without cutting a double-byte character in two.
+std::string CutBytes(std::string_view s, size_t limit) {
+    size_t end = 0;
+    while (end < s.size()) {
+        size_t width = IsSjisLead(static_cast<unsigned char>(s[end])) && end + 1 < s.size() ? 2 : 1;
+        if (end + width > limit) break;
+        end += width;
+    }
+    return std::string(s.substr(0, end));
+}
+
+// A numeric target whose variable number is read with ReadExpression after the `%`.
+int32_t& QueryNumTargetExpr(const char* title, const char* message) {
+    SkipBlanks();
+    if (PeekByte() != '%') ReportError(title, Sjis(message));
+    ++engine.scriptPos;
+    return NumVar(ReadExpression());
+}
+
+std::string& QueryStrTargetExpr(const char* message) {
+    SkipBlanks();
+    if (PeekByte() != '$') ReportError("構文エラー", Sjis(message));
+    ++engine.scriptPos;
+    return StrVar(ReadExpression());
+}
+
+int32_t& QueryNumTarget(const char* title, const char* message) {
+    SkipBlanks();
+    if (PeekByte() != '%') ReportError(title, Sjis(message));
+    ++engine.scriptPos;
+    return NumVar(ReadNumber());
+}
+
+std::string& QueryStrTarget(const char* message) {
+    SkipBlanks();
+    if (PeekByte() != '$') ReportError("構文エラー", Sjis(message));
+    ++engine.scriptPos;
+    return StrVar(ReadNumber());
+}
+
+std::tm LocalClock() {
+    std::time_t now = std::time(nullptr);
+    std::tm* t = std::localtime(&now);
+    return t ? *t : std::tm{};
+}
+
+// date %y, %m, %d
+void CmdDate() {
+    int32_t& year = QueryNumTargetExpr("構文エラー", "dateの第一引数は数字変数です。");
+    ExpectComma();
+    int32_t& month = QueryNumTargetExpr("構文エラー", "dateの第ニ引数は数字変数です。");
+    ExpectComma();
+    int32_t& day = QueryNumTargetExpr("構文エラー", "dateの第三引数は数字変数です。");
+    std::tm t = LocalClock();
+    year = t.tm_year % 100;
+    month = t.tm_mon + 1;
+    day = t.tm_mday;
+}
+
+// time %h, %m, %s
+void CmdTime() {
+    int32_t& hour = QueryNumTargetExpr("構文エラー", "timeの第一引数は数字変数です。");
+    ExpectComma();
+    int32_t& minute = QueryNumTargetExpr("構文エラー", "timeの第ニ引数は数字変数です。");
+    ExpectComma();
+    int32_t& second = QueryNumTargetExpr("構文エラー", "timeの第三引数は数字変数です。");
+    std::tm t = LocalClock();
+    hour = t.tm_hour;
+    minute = t.tm_min;
+    second = t.tm_sec;
+}
+
+// getversion %n
+void CmdGetversion() {
+    QueryNumTargetExpr("構文エラー", "getversionの第一引数は数字変数です。") = kEngineVersion;
+    ApplyIntLimits();
+}
+
+// getreg $n, key, value — there is no registry here: the value is never found
+void CmdGetreg() {
+    std::string& target = QueryStrTargetExpr("getregの第一引数は文字変数です。");
+    std::string key, value;
+    ExpectComma();
+    ReadStringExpr(&key);
+    ExpectComma();
+    ReadStringExpr(&value);
+    target.clear();
+}
+
+// getini $n, file, section, key
+void CmdGetini() {
+    std::string& target = QueryStrTargetExpr("getiniの第一引数は文字変数です。");
+    std::string file, section, key;
+    ExpectComma();
+    ReadStringExpr(&file);
+    ExpectComma();
+    ReadStringExpr(&section);
+    ExpectComma();
+    ReadStringExpr(&key);
+    std::vector<uint8_t> bytes;
+    if (!IsSafeGameName(file) || !ReadWholeFile(file, &bytes)) {
+        target.clear();
+        return;
+    }
+    target = IniValue(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), section, key);
+}
+
+// readfile $n, file
+void CmdReadfile() {
+    std::string& target = QueryStrTarget("readfileの第一引数は文字変数です。");
+    ExpectComma();
+    std::string name;
+    ReadStringExpr(&name);
+    std::vector<uint8_t> bytes;
+    if (IsSafeGameName(name) && FileExists(name)) {
+        if (!ReadWholeFile(name, &bytes)) return;
+    } else {
+        std::string copy;
+        if (!FetchFromArchives(name, &copy)) return;
+        int64_t size = PathFileSize(copy);
+        if (size < 0 || !ReadPathRange(copy, 0, size_t(size), &bytes)) return;
+    }
+    const char* text = reinterpret_cast<const char*>(bytes.data());
+    const void* nul = std::memchr(text, 0, bytes.size());
+    target.assign(text, nul ? size_t(static_cast<const char*>(nul) - text) : bytes.size());
+}
+
+// filecreate file
+void CmdFilecreate() {
+    std::string name;
+    ReadStringExpr(&name);
+    if (IsSafeGameName(name)) WriteFileAtomic(name, "", 0);
+}
+
+// fileremove file
+void CmdFileremove() {
+    std::string name;
+    ReadStringExpr(&name);
+    if (IsSafeGameName(name)) RemoveFile(name);
+}
+
+// fileexist %n, file
+void CmdFileexist() {
+    int32_t& target = QueryNumTarget("エラー", "fileexistの第一引数は数字変数です。");
+    ExpectComma();
+    std::string name;
+    ReadStringExpr(&name);
+    ArchiveEntry entry;
+    target = (IsSafeGameName(name) && FileExists(name)) ||
+             (archiveSettings.enabled && LookupArchiveEntry(name, &entry));
+}
+
+// labelexist %n, label
+void CmdLabelexist() {
+    int32_t& target = QueryNumTarget("エラー", "labelexistの第一引数は数字変数です。");
+    ExpectComma();
+    std::string label;
+    ReadLabel(&label);
+    target = LabelExists(label);
+}
+
+// chkdbg %n
+void CmdChkdbg() {
+    QueryNumTarget("構文エラー", "chkdbgの第一引数は数字変数です。") = FileExists(kDebugMarkerName);
+}
+
+// getret %n | ?array[...] | $n
+void CmdGetret() {
+    SkipBlanks();
+    char c = char(PeekByte());
+    if (c == '%') {
+        ++engine.scriptPos;
+        NumVar(ReadNumber()) = lastResult.number;
+        ApplyIntLimits();
+    } else if (c == '?') {
+        ++engine.scriptPos;
+        ArrayRef ref;
+        ParseArrayRef(1, &ref);
+        ArraySet(ref, lastResult.number);
+    } else if (c == '$') {
+        ++engine.scriptPos;
+        StrVar(ReadNumber()) = lastResult.text;
+    } else {
+        ReportError("構文エラー", Sjis("getretの第一引数は数字／文字変数／配列です。"));
+    }
+}
+
+}  // namespace
+
+std::string IniValue(std::string_view file, std::string_view section, std::string_view key) {
+    const std::string wantedSection = FoldIniName(TrimIni(section));
+    const std::string wantedKey = FoldIniName(TrimIni(key));
+    bool inSection = false;
+    size_t start = 0;
+    while (start < file.size()) {
+        size_t end = file.find('\n', start);
+        if (end == std::string_view::npos) end = file.size();
+        std::string_view line = file.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        line = TrimIni(line);
+        if (line.empty() || line[0] == ';') continue;
+        if (line[0] == '[') {
+            size_t close = line.find(']');
+            inSection = close != std::string_view::npos &&
+                        FoldIniName(TrimIni(line.substr(1, close - 1))) == wantedSection;
+            continue;
+        }
+        size_t equals = line.find('=');
+        if (!inSection || equals == std::string_view::npos) continue;
+        if (FoldIniName(TrimIni(line.substr(0, equals))) != wantedKey) continue;
+        std::string_view value = TrimIni(line.substr(equals + 1));
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+            value = value.substr(1, value.size() - 2);
+        return CutBytes(value, kMaxIniValue);
+    }
+    return {};
+}
+
+void RegisterFileCommands() {
+    SetCommandHandler("date", CmdDate);
+    SetCommandHandler("time", CmdTime);
+    SetCommandHandler("getversion", CmdGetversion);
+    SetCommandHandler("getreg", CmdGetreg);
+    SetCommandHandler("getini", CmdGetini);
+    SetCommandHandler("readfile", CmdReadfile);
+    SetCommandHandler("filecreate", CmdFilecreate);
+    SetCommandHandler("fileremove", CmdFileremove);
+    SetCommandHandler("fileexist", CmdFileexist);
+    SetCommandHandler("labelexist", CmdLabelexist);
+    SetCommandHandler("chkdbg", CmdChkdbg);
+    SetCommandHandler("getret", CmdGetret);
+}
