@@ -9,9 +9,13 @@
 #include "engine/game_reset.h"
 #include "engine/labels.h"
 #include "engine/module_registry.h"
+#include "engine/variables.h"
 #include "sound/voice.h"
 
 std::vector<std::string> defsubNames;
+
+void RegisterArithmeticCommands();
+void RegisterStringCommands();
 
 namespace {
 
@@ -32,9 +36,15 @@ inline uint32_t Hash(const char* s, size_t n) {
     return h;
 }
 
+CommandSlot* Find(std::string_view name, uint32_t hash);
+
 CommandSlot* Find(std::string_view name) {
     if (name.empty() || name.size() > 255) return nullptr;
-    for (uint32_t i = Hash(name.data(), name.size()) & (kSlotCount - 1);; i = (i + 1) & (kSlotCount - 1)) {
+    return Find(name, Hash(name.data(), name.size()));
+}
+
+CommandSlot* Find(std::string_view name, uint32_t hash) {
+    for (uint32_t i = hash & (kSlotCount - 1);; i = (i + 1) & (kSlotCount - 1)) {
         CommandSlot& s = slots[i];
         if (!s.name) return nullptr;
         if (s.length == name.size() && std::memcmp(s.name, name.data(), name.size()) == 0) return &s;
@@ -48,6 +58,44 @@ void Insert(const CommandName& c) {
             slots[i] = CommandSlot{c.name, uint8_t(n), c.defineOnly, nullptr};
             return;
         }
+    }
+}
+
+// The defsub names in their own open-addressing table, hashed like the built-ins, so
+// that a command costs one hash whether or not user commands exist. It follows
+// defsubNames: names appended to the list are added; an emptied list (a restart) is
+// noticed at the next command, which is always dispatched before a new defsub.
+std::vector<int32_t> userSlots;   // index into defsubNames, -1 when free
+size_t userCount = 0;
+
+void InsertUser(int32_t index) {
+    const std::string& name = defsubNames[size_t(index)];
+    uint32_t mask = uint32_t(userSlots.size() - 1);
+    for (uint32_t i = Hash(name.data(), name.size()) & mask;; i = (i + 1) & mask) {
+        if (userSlots[i] < 0) {
+            userSlots[i] = index;
+            return;
+        }
+        if (defsubNames[size_t(userSlots[i])] == name) return;   // the first definition stands
+    }
+}
+
+void SyncUserCommands() {
+    if (userCount == 0 || defsubNames.size() < userCount || defsubNames.size() * 2 >= userSlots.size()) {
+        size_t slots = 64;
+        while (slots <= defsubNames.size() * 2) slots *= 2;
+        userSlots.assign(slots, -1);
+        userCount = 0;
+    }
+    for (; userCount < defsubNames.size(); ++userCount) InsertUser(int32_t(userCount));
+}
+
+const std::string* FindUser(std::string_view name, uint32_t hash) {
+    uint32_t mask = uint32_t(userSlots.size() - 1);
+    for (uint32_t i = hash & mask;; i = (i + 1) & mask) {
+        int32_t index = userSlots[i];
+        if (index < 0) return nullptr;
+        if (defsubNames[size_t(index)] == name) return &defsubNames[size_t(index)];
     }
 }
 
@@ -85,9 +133,18 @@ void SetCommandHandler(std::string_view name, CommandHandler handler) {
 bool IsBuiltinCommand(std::string_view name) { return Find(name) != nullptr; }
 
 void BuildCommandTable() {
+    static bool built = false;
+    if (built) return;
+    built = true;
     for (int i = 0; i < kCommandNameCount; ++i) Insert(kCommandNames[i]);
     RegisterAllCommands();
+    // The script language (Parts 1.4 to 1.7); control flow is in RegisterAllCommands.
+    RegisterVariableCommands();
+    RegisterArithmeticCommands();
+    RegisterStringCommands();
 }
+
+void AddUserCommand(const std::string& name) { defsubNames.push_back(name); }
 
 void Dispatch(const std::string& token, bool definePhase) {
     if (engine.resetAtNextCommand) {
@@ -96,18 +153,20 @@ void Dispatch(const std::string& token, bool definePhase) {
     }
     if (debugState.windowOpen) TraceCommand(token);
     std::string_view name = token;
-    bool forceBuiltin = !name.empty() && name[0] == '_';
-    if (forceBuiltin) {
-        name.remove_prefix(1);
-    } else {
-        for (const std::string& user : defsubNames) {
-            if (user == name) {
-                CallUserCommand(user);
-                return;
-            }
+    if (name.empty() || name.size() > 255) UnknownCommand(name);
+    bool forceBuiltin = name[0] == '_';
+    if (forceBuiltin) name.remove_prefix(1);
+    uint32_t hash = Hash(name.data(), name.size());
+    if (defsubNames.empty()) {
+        userCount = 0;
+    } else if (!forceBuiltin) {
+        if (defsubNames.size() != userCount) SyncUserCommands();
+        if (const std::string* user = FindUser(name, hash)) {
+            CallUserCommand(*user);
+            return;
         }
     }
-    if (CommandSlot* s = Find(name); s && (definePhase || !s->defineOnly)) {
+    if (CommandSlot* s = Find(name, hash); s && (definePhase || !s->defineOnly)) {
         if (!s->handler) NotBuilt(name);
         s->handler();
         return;

@@ -16,5 +16,7 @@ bool IsBuiltinCommand(std::string_view name);
 // Runs one command whose lower-case name was just read.
 void Dispatch(const std::string& name, bool definePhase);
 
-// The user-defined command names, in definition order.
+// The user-defined command names, in definition order. Add with AddUserCommand; a
+// cleared list is noticed by the dispatcher.
 extern std::vector<std::string> defsubNames;
+void AddUserCommand(const std::string& name);

@@ -1,4 +1,183 @@
+// The expression evaluator of Part 1.5: a tokenizer that decides where the expression
+// ends, a conversion to postfix order with two precedence levels, and a stack
+// evaluation. All arithmetic is signed 32-bit with wrap-around.
+#include <cstdint>
+#include <vector>
+
+#include "engine/error.h"
+#include "engine/nesting.h"
 #include "engine/readers.h"
 
-// The full evaluator comes with the script language; until then a single operand.
-int32_t ReadExpression() { return ReadNumber(); }
+namespace {
+
+enum class Kind : uint8_t { Operand, Operator, Open, Close, Negate };
+
+struct Token {
+    Kind kind;
+    char op;        // '+', '-', '*', '/', '%' (mod)
+    bool negate;    // an Open token after an odd number of signs
+    int32_t value;
+};
+
+// Reused between calls: `tokens` grows as nested expressions (array subscripts) are
+// read and shrinks back when each one ends; `postfix` and `stack` serve one evaluation
+// at a time, because evaluation reads nothing from the script.
+std::vector<Token> tokens;
+std::vector<Token> postfix;
+std::vector<int32_t> stack;
+
+[[noreturn]] void BadExpression() { ReportError("エラー", Sjis("式が間違っています")); }
+[[noreturn]] void BadParentheses() { ReportError("エラー", Sjis("式のカッコの対応が間違っています")); }
+
+struct TokenScope {
+    size_t base;
+    TokenScope() : base(tokens.size()) {}
+    ~TokenScope() { tokens.resize(base); }
+};
+
+inline bool IsModWord(const char* s) {
+    return (s[0] == 'm' || s[0] == 'M') && (s[1] == 'o' || s[1] == 'O') && (s[2] == 'd' || s[2] == 'D') &&
+           (s[3] == ' ' || s[3] == '\t' || s[3] == '\n');
+}
+
+// A byte that continues an expression after a complete operand.
+inline bool ContinuesExpression(const char* s) {
+    switch (*s) {
+    case '(': case ')': case '*': case '+': case '/': case '-': return true;
+    case 'm': case 'M': return IsModWord(s);
+    default: return false;
+    }
+}
+
+inline void Emit(Kind kind, char op, int32_t value = 0) { postfix.push_back(Token{kind, op, false, value}); }
+
+// Tokens [i, end) to postfix; `*`, `/` and mod bind tighter than `+` and `-`.
+void Convert(size_t i, size_t end) {
+    char additive = 0, multiplicative = 0;
+    while (i < end) {
+        const Token t = tokens[i];
+        switch (t.kind) {
+        case Kind::Operator:
+            if (t.op == '+' || t.op == '-') {
+                if (additive) Emit(Kind::Operator, additive);
+                additive = t.op;
+                multiplicative = 0;
+            } else {
+                multiplicative = t.op;
+            }
+            ++i;
+            break;
+        case Kind::Operand:
+            postfix.push_back(t);
+            if (multiplicative) Emit(Kind::Operator, multiplicative);
+            ++i;
+            break;
+        case Kind::Open: {
+            size_t j = i + 1;
+            for (int depth = 1; j < end; ++j) {
+                if (tokens[j].kind == Kind::Open) ++depth;
+                else if (tokens[j].kind == Kind::Close && --depth == 0) break;
+            }
+            Convert(i + 1, j);
+            if (t.negate) Emit(Kind::Negate, 0);
+            if (multiplicative) Emit(Kind::Operator, multiplicative);
+            i = j < end ? j + 1 : end;
+            break;
+        }
+        case Kind::Close:
+        case Kind::Negate:
+            BadExpression();
+        }
+    }
+    if (additive) Emit(Kind::Operator, additive);
+}
+
+int32_t Apply(char op, int32_t left, int32_t right) {
+    switch (op) {
+    case '+': return int32_t(uint32_t(left) + uint32_t(right));
+    case '-': return int32_t(uint32_t(left) - uint32_t(right));
+    case '*': return int32_t(uint32_t(left) * uint32_t(right));
+    case '/':
+        if (right == 0) ReportError("０除算エラー", Sjis("０で除算しました。"));
+        if (right == -1) return int32_t(0u - uint32_t(left));   // INT32_MIN / -1 wraps
+        return left / right;
+    default:
+        if (right == 0) ReportError("０除算エラー", Sjis("０で剰余演算しました。"));
+        if (right == -1) return 0;
+        return left % right;
+    }
+}
+
+int32_t Evaluate() {
+    stack.clear();
+    for (const Token& t : postfix) {
+        if (t.kind == Kind::Operand) {
+            stack.push_back(t.value);
+        } else if (t.kind == Kind::Negate) {
+            if (stack.empty()) BadExpression();
+            stack.back() = int32_t(0u - uint32_t(stack.back()));
+        } else {
+            if (stack.size() < 2) BadExpression();
+            int32_t right = stack.back();
+            stack.pop_back();
+            stack.back() = Apply(t.op, stack.back(), right);
+        }
+    }
+    if (stack.size() != 1) BadExpression();
+    return stack.back();
+}
+
+}  // namespace
+
+// expression := term (('+' | '-') term)*;  term := factor (('*' | '/' | 'mod') factor)*
+// factor := '-'* (number | '(' expression ')')
+int32_t ReadExpression() {
+    NestingGuard guard;
+    TokenScope scope;
+    const char* s = engine.scriptText.data();
+    int depth = 0;
+    bool lastOperand = false, negate = false;
+    for (;;) {
+        SkipBlanks();
+        const char* p = s + engine.scriptPos;
+        char c = *p;
+        if (c == '\0') break;
+        if (c == '(') {
+            if (++depth > kMaxNesting) BadExpression();
+            tokens.push_back(Token{Kind::Open, 0, negate, 0});
+            negate = false;
+            ++engine.scriptPos;
+        } else if (c == ')') {
+            --depth;
+            tokens.push_back(Token{Kind::Close, 0, false, 0});
+            ++engine.scriptPos;
+        } else if (c == '*' || c == '+' || c == '/' || (c == '-' && lastOperand)) {
+            if (!lastOperand) BadExpression();
+            tokens.push_back(Token{Kind::Operator, c, false, 0});
+            lastOperand = false;
+            ++engine.scriptPos;
+        } else if (c == '-') {
+            negate = !negate;   // a sign: it binds to the operand or group that follows
+            ++engine.scriptPos;
+        } else if (IsModWord(p)) {
+            if (!lastOperand) BadExpression();
+            tokens.push_back(Token{Kind::Operator, '%', false, 0});
+            lastOperand = false;
+            engine.scriptPos += 4;
+        } else if (lastOperand) {
+            if (depth != 0) BadParentheses();
+            break;
+        } else {
+            int32_t value = ReadNumber();
+            if (negate) value = int32_t(0u - uint32_t(value));
+            negate = false;
+            tokens.push_back(Token{Kind::Operand, 0, false, value});
+            lastOperand = true;
+            // The usual case: one operand and nothing that continues it.
+            if (tokens.size() == scope.base + 1 && !ContinuesExpression(s + engine.scriptPos)) return value;
+        }
+    }
+    postfix.clear();
+    Convert(scope.base, tokens.size());
+    return Evaluate();
+}

@@ -1,8 +1,10 @@
-// The label table, the call stack and the commands that move control.
+// The label table and the call stack (Part 1.6). The commands that move control are in
+// control_flow.cpp and conditions.cpp.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 struct Label {
@@ -15,9 +17,13 @@ constexpr int kMaxLabels = 10000;
 
 struct ControlState {
     std::vector<Label> labels;
+    std::unordered_map<std::string, int32_t> labelIndex;   // name -> position
+    // Subroutine frames: one entry, the return position (>= 0). Loop frames (for): the
+    // variable number, the end value, the step, the negated resume position.
     int32_t callStack[kCallStackSize] = {};
     int32_t callDepth = 0;
-    std::string rightClickLabel;   // set by rgosub
+    std::string rightClickLabel;   // rgosub
+    bool rightClickGosub = false;  // the right-click mode is "call rightClickLabel"
 };
 extern ControlState control;
 
@@ -29,5 +35,9 @@ bool LabelExists(std::string_view name);
 void PushReturn(int32_t position);
 // Calls the user command `name` (a defsub): its arguments follow at scriptPos.
 void CallUserCommand(const std::string& name);
+
+// A position taken from the call stack, checked to lie inside the script (frames can
+// be mixed up by noreturn); `message` is reported with the title "スタックエラー".
+int32_t StackPosition(int32_t entry, const char* message);
 
 void RegisterControlCommands();

@@ -11,6 +11,7 @@
 #include "engine/readers.h"
 #include "engine/save_data.h"
 #include "engine/variables.h"
+#include "platform/host_options.h"
 #include "shell/window.h"
 #include "text/display.h"
 #include "text/traps.h"
@@ -18,8 +19,6 @@
 MainLoopState mainLoop;
 
 namespace {
-
-inline bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 inline bool IsCommandStart(unsigned char c) {
     unsigned char lower = (c >= 'A' && c <= 'Z') ? c + 32 : c;
@@ -236,6 +235,7 @@ void Step(bool definePhase, std::string& token) {
 }  // namespace
 
 void RunMainLoop(bool definePhase) {
+    mainLoop.definePhase = definePhase;
     if (definePhase) {
         JumpToLabel("define");
         ClearTrapLabels();
@@ -246,6 +246,7 @@ void RunMainLoop(bool definePhase) {
     std::string token;
     token.reserve(256);
     while (!engine.restartRequested) {
+        if (mainLoop.commandBudget >= 0 && mainLoop.commandBudget-- == 0) throw EngineExit{3};
         Step(definePhase, token);
         if ((definePhase && engine.gameStarted) || engine.quitRequested) return;
     }

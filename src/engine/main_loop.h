@@ -9,6 +9,10 @@ struct MainLoopState {
     std::string line;                 // the display line buffer, reused
     std::vector<uint8_t> readFlags;   // one bit per script byte; exists from kidokuskip
     bool kidokuMode = true;
+    bool definePhase = false;         // the phase the loop runs now
+    // Steps left before the run ends with status 3 (as --max-time does); -1: no limit.
+    // Set by in-process runs (the fuzzer) so that endless loops end.
+    int64_t commandBudget = -1;
 };
 extern MainLoopState mainLoop;
 

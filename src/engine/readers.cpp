@@ -1,7 +1,9 @@
+// The operand readers of Part 1.3. They read straight from scriptText at scriptPos;
+// the script always ends with a NUL, which no reader steps over.
 #include "engine/readers.h"
 
-#include "engine/engine_state.h"
 #include "engine/error.h"
+#include "engine/nesting.h"
 #include "engine/read_logs.h"
 #include "engine/variables.h"
 
@@ -9,19 +11,31 @@ namespace {
 
 inline char Byte() { return engine.scriptText[engine.scriptPos]; }
 
-inline char FoldLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
+[[noreturn]] void StringTooLong() {
+    ReportError("構文エラー", Sjis("文字列が長すぎます。"));
+}
 
+// The result of a conditional string: A when the test holds, else B; both are read.
 void ReadConditionalPair(bool first, std::string* out) {
-    std::string a, b;
-    ReadString(&a);
-    ReadString(&b);
-    *out = first ? std::move(a) : std::move(b);
+    std::string other;
+    if (first) {
+        ReadString(out);
+        ReadString(&other);
+    } else {
+        ReadString(&other);
+        ReadString(out);
+    }
 }
 
 }  // namespace
 
-void SkipBlanks() {
-    while (IsBlank(Byte())) ++engine.scriptPos;
+int NestingGuard::depth = 0;
+
+NestingGuard::NestingGuard() {
+    if (++depth > kMaxNesting) {
+        --depth;
+        ReportError("エラー", Sjis("式の入れ子が深すぎます。"));
+    }
 }
 
 void ExpectComma() {
@@ -32,33 +46,81 @@ void ExpectComma() {
     SkipBlanks();
 }
 
+bool NextIsComma() {
+    SkipBlanks();
+    return Byte() == ',';
+}
+
 // token := (letter | '_') (letter | '_' | digit)*
 void ReadToken(std::string* out) {
     SkipBlanks();
-    out->clear();
     const char* s = engine.scriptText.data();
     int32_t pos = engine.scriptPos;
+    char buffer[kMaxToken + 2];
+    int n = 0;
     for (;;) {
         char c = FoldLower(s[pos]);
         bool letter = (c >= 'a' && c <= 'z') || c == '_';
-        bool digit = c >= '0' && c <= '9';
-        if (!letter && !(digit && !out->empty())) break;
-        out->push_back(c);
+        if (!letter && !(n > 0 && c >= '0' && c <= '9')) break;
+        buffer[n++] = c;
         ++pos;
-        if (out->size() > size_t(kMaxToken)) {
+        if (n > kMaxToken) {
             engine.scriptPos = pos;
-            ReportError("命令エラー", Sjis("長すぎるトークンです:") + *out);
+            ReportError("命令エラー", Sjis("長すぎるトークンです:") + std::string(buffer, size_t(n)));
         }
     }
+    out->assign(buffer, size_t(n));
+    while (IsBlank(s[pos])) ++pos;
     engine.scriptPos = pos;
-    SkipBlanks();
 }
 
-// number := '?' array | '%' number | [+-] digits | alias
+// number := '?' array-ref | '%' number | [+-] digits | numeric alias
 int32_t ReadNumber() {
     SkipBlanks();
-    char c = Byte();
+    const char* s = engine.scriptText.data();
+    char c = s[engine.scriptPos];
+    if (c == '%') {
+        // %%n: the number of the variable is itself read as a number.
+        int levels = 0;
+        do {
+            ++levels;
+            ++engine.scriptPos;
+            SkipBlanks();
+        } while (s[engine.scriptPos] == '%');
+        int32_t n = ReadNumber();
+        int32_t value = 0;
+        for (; levels > 0; --levels) {
+            SkipBlanks();
+            value = NumVar(n);
+            if (debugState.windowOpen)
+                TraceValue(Sjis("数字変数%") + std::to_string(n) + Sjis("へアクセス：値") + std::to_string(value));
+            n = value;
+        }
+        return value;
+    }
+    if ((c >= '0' && c <= '9') || c == '+' || c == '-') {
+        int32_t pos = engine.scriptPos;
+        bool negative = false;
+        if (c == '+' || c == '-') {
+            negative = c == '-';
+            ++pos;
+        }
+        int32_t first = pos;
+        uint32_t value = 0;
+        while (s[pos] >= '0' && s[pos] <= '9') {
+            value = value * 10 + uint32_t(s[pos] - '0');
+            ++pos;
+            if (pos - first > kMaxNumberDigits) {
+                engine.scriptPos = pos;
+                ReportError("構文エラー", Sjis("数字が長すぎます。:") + std::string(s + first, size_t(pos - first)));
+            }
+        }
+        while (IsBlank(s[pos])) ++pos;
+        engine.scriptPos = pos;
+        return int32_t(negative ? 0u - value : value);
+    }
     if (c == '?') {
+        NestingGuard guard;
         ++engine.scriptPos;
         int32_t array = 0;
         int32_t value = ReadArrayElement(&array);
@@ -66,65 +128,43 @@ int32_t ReadNumber() {
             TraceValue(Sjis("配列変数?") + std::to_string(array) + Sjis("へアクセス：値") + std::to_string(value));
         return value;
     }
-    if (c == '%') {
-        ++engine.scriptPos;
-        int32_t n = ReadNumber();
-        SkipBlanks();
-        int32_t value = NumVar(n);
-        if (debugState.windowOpen)
-            TraceValue(Sjis("数字変数%") + std::to_string(n) + Sjis("へアクセス：値") + std::to_string(value));
-        return value;
-    }
-    if ((c >= '0' && c <= '9') || c == '+' || c == '-') {
-        bool negative = false;
-        if (c == '+' || c == '-') {
-            negative = c == '-';
-            ++engine.scriptPos;
-        }
-        const char* s = engine.scriptText.data();
-        uint32_t value = 0;
-        int digits = 0;
-        while (s[engine.scriptPos] >= '0' && s[engine.scriptPos] <= '9') {
-            value = value * 10 + uint32_t(s[engine.scriptPos] - '0');
-            ++engine.scriptPos;
-            if (++digits == 19)
-                ReportError("構文エラー", Sjis("数字が長すぎます。:") +
-                                              std::string(s + engine.scriptPos - digits, size_t(digits)));
-        }
-        SkipBlanks();
-        return int32_t(negative ? 0u - value : value);
-    }
-    std::string name;
+    static std::string name;
     ReadToken(&name);
     int32_t value;
     if (!FindNumAlias(name, &value))
         ReportError("構文エラー", Sjis("数字がくるべきところに数字がありません。"));
-    SkipBlanks();
     if (debugState.windowOpen)
         TraceValue(Sjis("エイリアス") + name + Sjis("へアクセス：値") + std::to_string(value));
     return value;
 }
 
 // string := '"' bytes '"' | '$' number | '(' string ')' string string
-//         | '[' label ']' string string | alias
+//         | '[' label ']' string string | string alias
 void ReadString(std::string* out) {
     SkipBlanks();
-    char c = Byte();
+    const char* s = engine.scriptText.data();
+    char c = s[engine.scriptPos];
     if (c == '"') {
-        ++engine.scriptPos;
-        out->clear();
-        const char* s = engine.scriptText.data();
-        while (s[engine.scriptPos] != '"') {
-            char b = s[engine.scriptPos];
-            if (b == '\n') ReportError("構文エラー", Sjis("文字列中に改行が有ります。"));
-            if (b == '\0') ReportError("構文エラー", Sjis("文字列中に改行が有ります。"));
-            out->push_back(b);
-            ++engine.scriptPos;
-            if (out->size() >= size_t(kMaxStringLiteral) + 1)
-                ReportError("構文エラー", Sjis("文字列が長すぎます。:") + *out);
+        int32_t start = engine.scriptPos + 1;
+        int32_t pos = start;
+        for (;;) {
+            char b = s[pos];
+            if (b == '"') break;
+            // A NUL is the end of the script: the literal cannot be closed any more.
+            if (b == '\n' || b == '\0') {
+                engine.scriptPos = pos;
+                ReportError("構文エラー", Sjis("文字列中に改行が有ります。"));
+            }
+            ++pos;
+            if (pos - start > kMaxStringLiteral) {
+                engine.scriptPos = pos;
+                ReportError("構文エラー", Sjis("文字列が長すぎます。:") + std::string(s + start, size_t(pos - start)));
+            }
         }
-        ++engine.scriptPos;
-        SkipBlanks();
+        out->assign(s + start, size_t(pos - start));
+        ++pos;
+        while (IsBlank(s[pos])) ++pos;
+        engine.scriptPos = pos;
         return;
     }
     if (c == '$') {
@@ -136,6 +176,7 @@ void ReadString(std::string* out) {
         return;
     }
     if (c == '(') {
+        NestingGuard guard;
         ++engine.scriptPos;
         std::string file;
         ReadString(&file);
@@ -146,6 +187,7 @@ void ReadString(std::string* out) {
         return;
     }
     if (c == '[') {
+        NestingGuard guard;
         ++engine.scriptPos;
         std::string label;
         ReadLabel(&label);
@@ -155,35 +197,36 @@ void ReadString(std::string* out) {
         ReadConditionalPair(InLabelLog(label), out);
         return;
     }
-    std::string name;
+    static std::string name;
     ReadToken(&name);
     const std::string* text = FindStrAlias(name);
     if (!text) ReportError("構文エラー", Sjis("文字列が来るべきところに文字列がありません。"));
     *out = *text;
-    SkipBlanks();
 }
 
+// string-expr := string ('+' string)*
 void ReadStringExpr(std::string* out) {
     ReadString(out);
+    if (Byte() != '+') return;
     std::string more;
     while (Byte() == '+') {
         ++engine.scriptPos;
         ReadString(&more);
+        if (out->size() + more.size() > kMaxStringValue) StringTooLong();
         *out += more;
     }
 }
 
-// label := '*' token | string starting with '*'
+// label := '*' token | string-expr whose text starts with '*'
 void ReadLabel(std::string* out) {
     SkipBlanks();
     char c = Byte();
     if (c == '$' || c == '"') {
-        std::string text;
-        ReadStringExpr(&text);
-        if (text.empty() || text[0] != '*')
+        ReadStringExpr(out);
+        if (out->empty() || (*out)[0] != '*')
             ReportError("実行時エラー", Sjis("ラベル名を指定すべきところで文字列が代わりに指定されましたが、"
                                              "文字列の先頭が*ではありません。"));
-        *out = text.substr(1);
+        out->erase(0, 1);
         return;
     }
     if (c != '*')
@@ -192,6 +235,7 @@ void ReadLabel(std::string* out) {
     ReadToken(out);
 }
 
+// color := '#' hex hex hex hex hex hex
 int32_t ReadColor() {
     const char* s = engine.scriptText.data() + engine.scriptPos + 1;
     int32_t value = 0;

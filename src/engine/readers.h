@@ -4,11 +4,29 @@
 #include <cstdint>
 #include <string>
 
-constexpr int kMaxToken = 254;
-constexpr int kMaxStringLiteral = 2046;
+#include "engine/engine_state.h"
 
-void SkipBlanks();
+constexpr int kMaxToken = 254;
+constexpr int kMaxNumberDigits = 18;
+constexpr int kMaxStringLiteral = 2046;
+// The longest text a string expression may build (`+` joins, `add $n`); the engine this
+// follows overflowed a 2048-byte buffer, so any bound above that keeps every script.
+constexpr size_t kMaxStringValue = 65535;
+
+inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+inline char FoldLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
+inline bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+inline void SkipBlanks() {
+    const char* s = engine.scriptText.data();
+    int32_t pos = engine.scriptPos;
+    while (IsBlank(s[pos])) ++pos;
+    engine.scriptPos = pos;
+}
+// blanks `,` blanks
 void ExpectComma();
+// True when the next non-blank byte is a comma (nothing is consumed but blanks).
+bool NextIsComma();
 // Lower-case name; empty when the first byte is not a letter or `_`.
 void ReadToken(std::string* out);
 int32_t ReadNumber();
@@ -19,5 +37,3 @@ void ReadStringExpr(std::string* out);
 void ReadLabel(std::string* out);
 // The six hexadecimal digits after a `#` at scriptPos + 1; the caller advances by 7.
 int32_t ReadColor();
-
-inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }

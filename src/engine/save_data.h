@@ -12,5 +12,9 @@ extern SavePoint savePoint;
 inline void RecordSavePoint(int32_t position) { savePoint.position = position; }
 // errorsave: the game into slot 999 before an error report; failures are skipped.
 void SaveErrorSlot();
+// gloval.sav: the global variables (globalBorder to 4095). Loading a missing file
+// clears them; saving replaces the file atomically.
+void LoadGlobalVariables();
+void SaveGlobalVariables();
 // Everything kept between runs, written when the main window is destroyed.
 void WritePersistentFiles();

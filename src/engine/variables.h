@@ -1,11 +1,18 @@
-// Numeric and string variables, arrays and aliases.
+// Numeric and string variables, arrays, aliases and the clamp table (Part 1.4).
 #pragma once
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 constexpr int kVariableCount = 4096;
+constexpr int kMaxAliases = 10000;
+constexpr int kMaxArrays = 4096;
+constexpr int kMaxArrayDimensions = 20;
+// The elements of all arrays together; a declaration beyond it is reported, so that
+// no script can ask for more memory than a game ever needs.
+constexpr int64_t kMaxArrayElements = int64_t(1) << 24;
 
 struct NumAlias {
     std::string name;
@@ -16,12 +23,35 @@ struct StrAlias {
     std::string text;
 };
 
+struct ArrayRecord {
+    int32_t number = 0;
+    int dimensions = 0;
+    int32_t maximum[kMaxArrayDimensions] = {};
+    std::vector<int32_t> elements;   // row-major: the last subscript varies fastest
+};
+
+// An array reference as ParseArrayRef reads it.
+struct ArrayRef {
+    int32_t number = 0;
+    int count = 0;
+    int32_t subscript[kMaxArrayDimensions + 1] = {};
+};
+
 struct Variables {
+    Variables();
     int32_t num[kVariableCount] = {};
     std::string str[kVariableCount];
     std::vector<NumAlias> numAliases;
     std::vector<StrAlias> strAliases;
-    bool globalOn = false;
+    std::unordered_map<std::string, int32_t> numAliasIndex, strAliasIndex;
+    std::vector<ArrayRecord> arrays;
+    std::unordered_map<int32_t, int32_t> arrayIndex;   // number -> position in `arrays`
+    int64_t arrayElements = 0;
+    // intlimit: a variable is clamped only while its maximum is not -1.
+    int32_t clampMin[kVariableCount];
+    int32_t clampMax[kVariableCount];
+    std::vector<int16_t> clamped;   // the variables whose maximum is not -1
+    bool globalOn = false;          // globalSaveOn: gloval.sav is written at exit
 };
 extern Variables vars;
 
@@ -29,11 +59,31 @@ extern Variables vars;
 int32_t& NumVar(int32_t n);
 std::string& StrVar(int32_t n);
 
-// Reads an array reference after `?` and returns the element.
-int32_t& ReadArrayElement(int32_t* arrayNumber);
+// After `?`: the array number, then `[expr]` subscripts. Check mode 0 checks nothing,
+// 1 the full count and bounds, 2 one subscript fewer than declared.
+void ParseArrayRef(int mode, ArrayRef* ref);
+int32_t ArrayGet(const ArrayRef& ref);
+void ArraySet(const ArrayRef& ref, int32_t value);
+// Reads an array reference after `?` (check mode 1) and returns the element's value.
+int32_t ReadArrayElement(int32_t* arrayNumber);
 
-bool FindNumAlias(std::string_view name, int32_t* value);
-const std::string* FindStrAlias(std::string_view name);
+// Clamps every variable that has an intlimit.
+inline void ApplyIntLimits() {
+    for (int16_t i : vars.clamped) {
+        int32_t& v = vars.num[i];
+        if (v > vars.clampMax[i]) v = vars.clampMax[i];
+        if (v < vars.clampMin[i]) v = vars.clampMin[i];
+    }
+}
+
+bool FindNumAlias(const std::string& name, int32_t* value);
+const std::string* FindStrAlias(const std::string& name);
 
 // Local variables (below globalBorder) to 0 and the empty string.
 void ClearLocalVariables();
+// Global variables (globalBorder to 4095) to 0 and the empty string.
+void ClearGlobalVariables();
+// At each (re)start of the script: every variable cleared, no alias, array or clamp.
+void ResetVariables();
+
+void RegisterVariableCommands();

@@ -8,6 +8,7 @@
 #include "engine/game_reset.h"
 #include "engine/labels.h"
 #include "engine/main_loop.h"
+#include "engine/save_data.h"
 #include "engine/variables.h"
 #include "platform/files.h"
 #include "platform/text_conv.h"
@@ -62,12 +63,8 @@ void RunOnce() {
     ResetEngineDefaults();
     LoadScript();
     ApplyScreenSize();
-    for (int32_t i = 0; i < kVariableCount; ++i) {
-        if (i < engine.globalBorder) {
-            vars.num[i] = 0;
-            vars.str[i].clear();
-        }
-    }
+    ResetVariables();         // locals cleared; no alias, array or clamp yet
+    LoadGlobalVariables();    // globals from gloval.sav
     ScanLabels();
     RunMainLoop(true);
     if (!engine.restartRequested) ApplyEnvironment();
