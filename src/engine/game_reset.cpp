@@ -38,7 +38,7 @@ void GameStartReset() {
     // 5. Sound: everything stops, nothing fades (Part 5.1: the CD and music fade-out
     //    times are 0 for the call); Part 5.2: the music thread is started if it is not
     //    running; Part 5.3: the CD audio device is closed.
-    StopAllSound();
+    StopSoundForGameStart();
 
     // 6. Save point, right click, waits and modes.
     savePoint.on = true;
@@ -49,6 +49,7 @@ void GameStartReset() {
     // Part 4.4: autoclick cleared. Part 4.6: the exit marks of the selection loop cleared.
     // Part 3.5: effectSpeed 0. Parts 5.1, 5.3: the recorded MP3, MIDI and wave names
     // emptied, the CD track -1.
+    ForgetRecordedSound();
 
     // 7. Part 4.5: the backlog's lists and current page emptied, committed cleared and
     //    the page committed, then the current tag emptied.

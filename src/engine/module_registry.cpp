@@ -7,6 +7,7 @@
 #include "shell/dialogs.h"
 #include "shell/environment.h"
 #include "shell/window.h"
+#include "sound/sound.h"
 #include "text/waits.h"
 
 void RegisterAllCommands() {
@@ -19,4 +20,5 @@ void RegisterAllCommands() {
     RegisterArchiveCommands();
     RegisterFileCommands();
     RegisterCsvCommands();
+    RegisterSoundCommands();
 }

@@ -57,7 +57,13 @@ void HandleClose() {
 }
 
 // The 30 ms tick: the sound, CD, MIDI and movie loops live here as they are built.
-void HandleTimer() {}
+void HandleTimer() {
+    SoundTimerReleaseChannels();
+    SoundTimerCdLoop();
+    SoundTimerMidiLoop();
+    SoundTimerMusicLoop();
+    SoundTimerWaveLoop();
+}
 
 // createdebugwindow
 void CmdCreatedebugwindow() { debugState.windowOpen = true; }

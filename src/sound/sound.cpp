@@ -1,3 +1,595 @@
 #include "sound/sound.h"
 
-void StopAllSound() {}
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+
+#include "archive/archive.h"
+#include "archive/resource.h"
+#include "engine/dispatcher.h"
+#include "engine/engine_state.h"
+#include "engine/error.h"
+#include "engine/readers.h"
+#include "engine/variables.h"
+#include "platform/files.h"
+#include "platform/host.h"
+#include "platform/sound_plugins.h"
+#include "shell/environment.h"
+#include "shell/window.h"
+#include "sound/direct_sound.h"
+#include "sound/mci_players.h"
+#include "sound/mixer.h"
+
+SoundState sound;
+
+namespace {
+
+bool ValidChannel(int ch) { return ch >= 0 && ch < kChannelCount; }
+
+bool SkipHurries() { return input.skipMode || SkipKeyHeld(); }
+
+// The music fade-out: from attenuation `from` to 100 in steps of d (doubling with the
+// step time whenever a step overruns), one message handled with a 2 ms pause per step.
+void RunFadeOut(int32_t from, int32_t duration, const std::function<void(int32_t)>& apply) {
+    if (SkipHurries()) duration /= 8;
+    int32_t step = (from >= 100 || duration == 0) ? 10 : duration / (100 - from);
+    musicThread.musicFading = true;
+    struct Done {
+        ~Done() { musicThread.musicFading = false; }
+    } done;
+    int32_t d = 1;
+    for (int32_t a = from; a < 100 && !engine.quitRequested; a += d) {
+        uint32_t t0 = host->NowMs();
+        apply(a);
+        PumpOne(2);
+        int32_t left = step - int32_t(host->NowMs() - t0);
+        if (left < 1) {
+            d *= 2;
+            step *= 2;
+            host->Sleep(1);
+        } else {
+            host->Sleep(uint32_t(left));
+        }
+    }
+}
+
+void FadeIn(int32_t target, int32_t duration) {
+    if (SkipHurries()) duration /= 8;
+    int32_t step = (target >= 100 || duration == 0) ? 10 : duration / (100 - target);
+    int32_t d = 1;
+    for (int32_t a = 100; a > target && !engine.quitRequested; a -= d) {
+        uint32_t t0 = host->NowMs();
+        SetMusicVolume(a);
+        PumpOne(2);
+        int32_t left = step - int32_t(host->NowMs() - t0);
+        if (left < 1) {
+            d *= 2;
+            step *= 2;
+            host->Sleep(1);
+        } else {
+            host->Sleep(uint32_t(left));
+        }
+    }
+    SetMusicVolume(target);
+}
+
+void CheckVolume(int32_t attenuation) {
+    if (attenuation < 0 || attenuation > 100) ReportError("エラー", Sjis("ボリュームは０～１００です。"));
+}
+
+// The bytes to load for a numbered channel: WAV and Ogg as they are (WAV only for
+// dwaveload), anything else through a sound-press plug-in. `loadName` is what
+// LoadChannel sees.
+bool ChannelBytes(const std::string& name, bool oggToo, bool silent, std::vector<uint8_t>* bytes,
+                  std::string* loadName) {
+    if (!ReadSoundFile(name, silent, bytes)) return false;
+    std::string ext = LowerExtension(name);
+    *loadName = name;
+    if (ext == "wav" || (oggToo && ext == "ogg")) return true;
+    if (ConvertWithPlugin(name, "Crvtmp.wav", bytes)) {
+        *loadName = "Crvtmp.wav";
+        return true;
+    }
+    if (!silent) ReportSoundLoadError(name);
+    return false;
+}
+
+void ApplyChannelAttenuation(int ch, int32_t attenuation) { SetChannelVolume(ch, attenuation); }
+
+}  // namespace
+
+std::string LowerExtension(const std::string& name) {
+    size_t dot = name.rfind('.');
+    std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+    for (char& c : ext)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return ext;
+}
+
+void ReportSoundLoadError(const std::string& name) {
+    ReportError("ロードエラー", Sjis("ファイル") + name + Sjis("を開けません。"));
+}
+
+bool ReadSoundFile(const std::string& name, bool silent, std::vector<uint8_t>* bytes) {
+    if (ReadResourceToMemory(name, bytes)) return true;
+    if (!silent) ReportSoundLoadError(name);
+    return false;
+}
+
+bool ConvertWithPlugin(const std::string& name, const std::string& outName, std::vector<uint8_t>* bytes) {
+    std::string ext = LowerExtension(name);
+    for (const std::string& entry : sound.soundPressPlugins) {
+        size_t bar = entry.find('|');
+        if (bar == std::string::npos || entry.substr(bar + 1) != ext) continue;
+        bool fetched = false;
+        std::string input = FetchResource(name, &fetched);
+        if (input.empty()) return false;
+        std::string output = engine.tempDir + outName;
+        RemoveFile(output);
+        bool ok = RunSoundPressPlugin(AbsolutePath(ResolvePath(entry.substr(0, bar))), input, output) &&
+                  ReadWholeFile(output, bytes);
+        RemoveFile(output);
+        if (fetched) RemoveFile(input);
+        return ok;
+    }
+    return false;
+}
+
+// ---- the music channel ----------------------------------------------------------------
+
+void SetMusicVolume(int32_t a) {
+    SyncSound();
+    if (!sound.voiceOnMusic) sound.currentMusicAttenuation = a;
+    SetChannelVolume(50, a);
+    SetChannelVolume(51, a);
+    if (sound.musicPlayerActive || sound.moviePlaying) MixerSetCentibels(kMusicVoice, a == 100 ? -9999 : a * -25);
+}
+
+void MusicPlay(const std::string& name, bool loop) {
+    MusicStop();
+    sound.musicLoop = false;
+    if (name.empty()) return;
+    sound.musicName = name;
+    sound.musicViaOggPlayer = false;
+    std::vector<uint8_t> bytes;
+    if (!ReadSoundFile(name, archiveSettings.noLoadError, &bytes)) return;
+    SoundStream* stream = OpenSoundStream(std::move(bytes));
+    if (!stream) {
+        std::fprintf(stderr, "corvane: the music file %s cannot be decoded\n", name.c_str());
+        return;
+    }
+    MixerLoadStream(kMusicVoice, stream);
+    sound.musicPlayerActive = true;
+    int32_t start = sound.voiceOnMusic ? sound.voiceAttenuation.load() : sound.currentMusicAttenuation.load();
+    if (sound.bgmFadeInTime > 0) start = 100;
+    SetMusicVolume(start);
+    // A looped piece loops inside the mixer, sample to sample.
+    MixerPlay(kMusicVoice, loop);
+    if (sound.bgmFadeInTime > 0) FadeIn(sound.currentMusicAttenuation, sound.bgmFadeInTime);
+    sound.musicLoop = loop;
+}
+
+void MusicStop() {
+    SyncSound();
+    if (sound.musicName.empty() || !sound.musicPlayerActive) return;
+    int32_t a = sound.currentMusicAttenuation;
+    if (sound.bgmFadeOutTime > 0 && !sound.voiceOnMusic) RunFadeOut(a, sound.bgmFadeOutTime, SetMusicVolume);
+    MixerRelease(kMusicVoice);
+    sound.musicPlayerActive = false;
+    if (sound.bgmFadeOutTime > 0 && !sound.voiceOnMusic) SetMusicVolume(a);
+    sound.musicLoop = false;
+    sound.musicName.clear();
+}
+
+void LoopMusicPlay(const std::string& intro, const std::string& loop) {
+    LoopMusicStop();
+    std::lock_guard<MusicLock> hold(musicThread.musicLock);
+    if (intro.empty()) return;
+    sound.introName = intro;
+    std::vector<uint8_t> introBytes, loopBytes;
+    if (!ReadSoundFile(intro, archiveSettings.noLoadError, &introBytes)) return;
+    sound.loopName = loop;
+    if (!ReadSoundFile(loop, archiveSettings.noLoadError, &loopBytes)) return;
+    LoadChannel(50, intro, introBytes);
+    bool loopLoaded = LoadChannel(51, loop, loopBytes);
+    SetChannelVolume(50, sound.currentMusicAttenuation);
+    SetChannelVolume(51, sound.currentMusicAttenuation);
+    if (loopLoaded) MixerChainOnEnd(50, 51);
+    StartChannel(50, false);
+    musicThread.loopMusicState = 1;
+}
+
+void LoopMusicStop() {
+    SyncSound();
+    if (sound.introName.empty()) return;
+    std::lock_guard<MusicLock> hold(musicThread.musicLock);
+    if (sound.bgmFadeOutTime > 0) {
+        // The mixer may have started the loop part a moment before the thread noticed.
+        int ch = musicThread.loopMusicState == 2 || MixerPlaying(51) ? 51 : 50;
+        int32_t a = sound.currentMusicAttenuation;
+        RunFadeOut(a, sound.bgmFadeOutTime, [ch](int32_t v) { ApplyChannelAttenuation(ch, v); });
+        SetChannelVolume(ch, a);
+    }
+    musicThread.loopMusicState = 0;
+    StopChannel(51);
+    StopChannel(50);
+    sound.introName.clear();
+}
+
+// ---- the numbered channels ------------------------------------------------------------
+
+void DwavePlay(int ch, const std::string& name, bool loop) {
+    if (!ValidChannel(ch)) return;
+    StopChannel(ch);
+    if (name.empty() || !env.waveOn || (input.skipMode && !sound.waveDemoMode)) return;
+    std::vector<uint8_t> bytes;
+    std::string loadName;
+    if (!ChannelBytes(name, true, archiveSettings.noLoadError || sound.dwaveErrorsOff, &bytes, &loadName)) return;
+    if (LoadChannel(ch, loadName, bytes)) StartChannel(ch, loop);
+}
+
+void DwaveLoad(int ch, const std::string& name) {
+    if (!ValidChannel(ch)) return;
+    StopChannel(ch);
+    if (name.empty() || !env.waveOn || (input.skipMode && !sound.waveDemoMode)) return;
+    std::vector<uint8_t> bytes;
+    std::string loadName;
+    if (!ChannelBytes(name, false, archiveSettings.noLoadError, &bytes, &loadName)) return;
+    LoadChannel(ch, loadName, bytes);
+}
+
+void DwaveStart(int ch, bool loop) {
+    if (ValidChannel(ch)) StartChannel(ch, loop);
+}
+
+void DwaveStop(int ch) {
+    if (ValidChannel(ch)) StopChannel(ch);
+}
+
+// ---- stopping -------------------------------------------------------------------------
+
+void StopAllSound(bool withChannels) {
+    LoopMusicStop();
+    players.cdLoop = false;
+    players.midiLoop = false;
+    players.waveLoop = false;
+    sound.musicLoop = false;
+    if (players.cdTrack != -1) {
+        if (players.cdFadeTime > 0 && !shell.cdFadeOff)
+            CdStopWithFade();
+        else
+            CdStop();
+        players.cdTrack = -1;
+    }
+    MidiStop();
+    if (withChannels) {
+        if (players.waveMode == 1) WaveStop();
+        for (int ch = 0; ch < kChannelCount; ++ch)
+            if (soundDevice.looping[ch]) StopChannel(ch);
+    }
+    MusicStop();
+    sound.voiceOnMusic = false;
+}
+
+namespace {
+void WithoutFades(void (*run)()) {
+    int32_t cdFade = players.cdFadeTime, musicFade = sound.bgmFadeOutTime;
+    players.cdFadeTime = 0;
+    sound.bgmFadeOutTime = 0;
+    struct Restore {
+        int32_t cd, music;
+        ~Restore() {
+            players.cdFadeTime = cd;
+            sound.bgmFadeOutTime = music;
+        }
+    } restore{cdFade, musicFade};
+    run();
+}
+}  // namespace
+
+void StopAllSound() {
+    WithoutFades([] {
+        StopAllSound(true);
+        WaveStop();
+        for (int ch = 0; ch < kChannelCount; ++ch) StopChannel(ch);
+        CdClose();
+    });
+}
+
+void StopSoundForGameStart() {
+    WithoutFades([] { StopAllSound(true); });
+    StartMusicThread();
+    CdClose();
+}
+
+void ForgetRecordedSound() {
+    sound.musicSaved = false;
+    sound.musicName.clear();
+    players.midiName.clear();
+    players.waveName.clear();
+    players.cdTrack = -1;
+}
+
+void SoundTimerReleaseChannels() { ReleaseFinishedChannels(); }
+
+void SoundTimerMusicLoop() {
+    // Looped music loops inside the mixer; a piece that could not loop (an empty
+    // stream) is started again here, as the media player's completion did.
+    SyncSound();
+    if (sound.musicLoop && !sound.musicViaOggPlayer && sound.musicPlayerActive && !MixerPlaying(kMusicVoice)) {
+        std::string name = sound.musicName;
+        int32_t fade = sound.bgmFadeOutTime;
+        sound.bgmFadeOutTime = 0;
+        MusicPlay(name, true);
+        sound.bgmFadeOutTime = fade;
+    }
+}
+
+void StopWaveOnClickIfMarked() {
+    if (sound.stopWaveOnClick) WaveStop();
+}
+
+void PlayInterfaceSound(const std::string& name, bool loop) {
+    CreateDevice();
+    if (soundDevice.initialised)
+        DwavePlay(10, name, loop);
+    else
+        WavePlay(name, loop);
+}
+
+bool VoiceStillPlaying() { return !WaveIsStopped() || ChannelStillPlaying(0); }
+
+void ApplyStoredVolumes(int32_t voice, int32_t se, int32_t bgm) {
+    sound.voiceAttenuation = voice;
+    sound.seAttenuation = se;
+    sound.bgmAttenuation = bgm;
+    SetChannelVolume(0, voice);
+    for (int ch = 1; ch <= 49; ++ch) SetChannelVolume(ch, se);
+    SetMusicVolume(bgm);
+}
+
+void SoundAtExit() {
+    if (cdRestoreVolume != -1) SetCdVolume(cdRestoreVolume);
+}
+
+// ---- commands -------------------------------------------------------------------------
+
+namespace {
+
+std::string ReadName() {
+    std::string name;
+    ReadStringExpr(&name);
+    return name;
+}
+
+// A music command plays music, not a voice of the "mv" shortcut.
+void MusicCommand(bool loop, bool saved) {
+    std::string name = ReadName();
+    sound.voiceOnMusic = false;
+    if (name.empty()) {
+        MusicStop();
+        return;
+    }
+    MusicPlay(name, loop);
+    sound.musicSaved = saved;
+}
+
+// bgm name / mp3loop name
+void CmdBgm() { MusicCommand(true, true); }
+// bgmonce name / mp3 name
+void CmdBgmonce() { MusicCommand(false, false); }
+// bgmsave name / mp3save name
+void CmdBgmsave() { MusicCommand(false, true); }
+// bgmstop / mp3stop
+void CmdBgmstop() { MusicStop(); }
+
+// loopbgm intro, loop
+void CmdLoopbgm() {
+    std::string intro = ReadName();
+    ExpectComma();
+    std::string loop = ReadName();
+    if (intro.empty()) {
+        LoopMusicStop();
+        return;
+    }
+    LoopMusicPlay(intro, loop);
+    sound.musicSaved = true;
+}
+// loopbgmstop
+void CmdLoopbgmstop() { LoopMusicStop(); }
+
+// bgmfadeout ms / mp3fadeout ms
+void CmdBgmfadeout() { sound.bgmFadeOutTime = ReadExpression(); }
+// bgmfadein ms / mp3fadein ms
+void CmdBgmfadein() { sound.bgmFadeInTime = ReadExpression(); }
+
+void PlayCommand(bool loop) {
+    std::string name = ReadName();
+    if (!name.empty() && name[0] == '*')
+        CdPlay(std::atoi(name.c_str() + 1), loop);
+    else
+        MidiPlay(name, loop);
+}
+// play name | "*track"
+void CmdPlay() { PlayCommand(true); }
+// playonce name | "*track"
+void CmdPlayonce() { PlayCommand(false); }
+// playstop
+void CmdPlaystop() {
+    CdStopWithFade();
+    MidiStop();
+}
+
+// wave name
+void CmdWave() {
+    std::string name = ReadName();
+    sound.stopWaveOnClick = false;
+    if (name.empty())
+        WaveStop();
+    else
+        WavePlay(name, false);
+}
+// waveloop name
+void CmdWaveloop() {
+    std::string name = ReadName();
+    sound.stopWaveOnClick = false;
+    WavePlay(name, true);
+}
+// wavestop
+void CmdWavestop() { WaveStop(); }
+
+int ReadChannelThenName(std::string* name) {
+    int ch = ReadExpression();
+    ExpectComma();
+    *name = ReadName();
+    return ch;
+}
+// dwave ch, name
+void CmdDwave() {
+    std::string name;
+    int ch = ReadChannelThenName(&name);
+    if (name.empty()) DwaveStop(ch);
+    else DwavePlay(ch, name, false);
+}
+// dwaveloop ch, name
+void CmdDwaveloop() {
+    std::string name;
+    int ch = ReadChannelThenName(&name);
+    sound.stopWaveOnClick = false;
+    if (name.empty()) DwaveStop(ch);
+    else DwavePlay(ch, name, true);
+}
+// dwaveload ch, name
+void CmdDwaveload() {
+    std::string name;
+    int ch = ReadChannelThenName(&name);
+    if (name.empty()) DwaveStop(ch);
+    else DwaveLoad(ch, name);
+}
+// dwaveplay ch
+void CmdDwaveplay() { DwaveStart(ReadExpression(), false); }
+// dwaveplayloop ch
+void CmdDwaveplayloop() { DwaveStart(ReadExpression(), true); }
+// dwavestop ch
+void CmdDwavestop() { DwaveStop(ReadExpression()); }
+
+// stop
+void CmdStop() {
+    CdStopWithFade();
+    MidiStop();
+    WaveStop();
+    MusicStop();
+}
+
+// voicevol n / defvoicevol n
+void CmdVoicevol() {
+    sound.voiceAttenuation = 100 - ReadExpression();
+    env.voiceAttenuation = sound.voiceAttenuation;
+    CheckVolume(sound.voiceAttenuation);
+    SetChannelVolume(0, sound.voiceAttenuation);
+}
+// sevol n / defsevol n
+void CmdSevol() {
+    sound.seAttenuation = 100 - ReadExpression();
+    env.seAttenuation = sound.seAttenuation;
+    CheckVolume(sound.seAttenuation);
+    for (int ch = 1; ch <= 49; ++ch) SetChannelVolume(ch, sound.seAttenuation);
+}
+// bgmvol n / mp3vol n / defbgmvol n / defmp3vol n
+void CmdBgmvol() {
+    int32_t a = 100 - ReadExpression();
+    sound.currentMusicAttenuation = a;
+    CheckVolume(a);
+    SetMusicVolume(a);
+    sound.bgmAttenuation = a;
+    env.bgmAttenuation = a;
+}
+// chvol ch, n
+void CmdChvol() {
+    int ch = ReadExpression();
+    ExpectComma();
+    int32_t n = ReadExpression();
+    if (n == -1) DwaveStop(ch);
+    else if (ValidChannel(ch)) SetChannelVolume(ch, 100 - n);
+}
+
+int32_t& ReadNumVarOperand(const char* message) {
+    SkipBlanks();
+    if (engine.scriptText[engine.scriptPos] != '%') ReportError("構文エラー", Sjis(message));
+    ++engine.scriptPos;
+    return NumVar(ReadNumber());
+}
+// getvoicevol %var
+void CmdGetvoicevol() { ReadNumVarOperand("getvoicevolの第一引数は数字変数です。") = 100 - sound.voiceAttenuation; }
+// getsevol %var
+void CmdGetsevol() { ReadNumVarOperand("getsevolの第一引数は数字変数です。") = 100 - sound.seAttenuation; }
+// getbgmvol %var / getmp3vol %var
+void CmdGetbgmvol() {
+    ReadNumVarOperand("getbgmvolの第一引数は数字変数です。") = 100 - sound.currentMusicAttenuation;
+}
+
+// bgmdownmode n
+void CmdBgmdownmode() {
+    sound.bgmDownMode = ReadExpression();
+    env.bgmDownMode = sound.bgmDownMode;
+}
+// delbgmvol
+void CmdDelbgmvol() { sound.musicSliderHidden = true; }
+// mode_wave_demo
+void CmdModeWaveDemo() { sound.waveDemoMode = true; }
+// nodv
+void CmdNodv() { sound.dwaveErrorsOff = true; }
+// dsound
+void CmdDsound() { CreateDevice(); }
+// soundpressplgin "library|extension"
+void CmdSoundpressplgin() {
+    std::string text = ReadName();
+    if (sound.soundPressPlugins.size() >= 50) ReportError("エラー", Sjis("Sound press plug-in設定が多すぎます。"));
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    sound.soundPressPlugins.push_back(text);
+}
+// voltest
+void CmdVoltest() {}
+
+}  // namespace
+
+void RegisterSoundCommands() {
+    for (const char* n : {"bgm", "mp3loop"}) SetCommandHandler(n, CmdBgm);
+    for (const char* n : {"bgmonce", "mp3"}) SetCommandHandler(n, CmdBgmonce);
+    for (const char* n : {"bgmsave", "mp3save"}) SetCommandHandler(n, CmdBgmsave);
+    for (const char* n : {"bgmstop", "mp3stop"}) SetCommandHandler(n, CmdBgmstop);
+    SetCommandHandler("loopbgm", CmdLoopbgm);
+    SetCommandHandler("loopbgmstop", CmdLoopbgmstop);
+    for (const char* n : {"bgmfadeout", "mp3fadeout"}) SetCommandHandler(n, CmdBgmfadeout);
+    for (const char* n : {"bgmfadein", "mp3fadein"}) SetCommandHandler(n, CmdBgmfadein);
+    SetCommandHandler("play", CmdPlay);
+    SetCommandHandler("playonce", CmdPlayonce);
+    SetCommandHandler("playstop", CmdPlaystop);
+    SetCommandHandler("wave", CmdWave);
+    SetCommandHandler("waveloop", CmdWaveloop);
+    SetCommandHandler("wavestop", CmdWavestop);
+    SetCommandHandler("dwave", CmdDwave);
+    SetCommandHandler("dwaveloop", CmdDwaveloop);
+    SetCommandHandler("dwaveload", CmdDwaveload);
+    SetCommandHandler("dwaveplay", CmdDwaveplay);
+    SetCommandHandler("dwaveplayloop", CmdDwaveplayloop);
+    SetCommandHandler("dwavestop", CmdDwavestop);
+    SetCommandHandler("stop", CmdStop);
+    for (const char* n : {"voicevol", "defvoicevol"}) SetCommandHandler(n, CmdVoicevol);
+    for (const char* n : {"sevol", "defsevol"}) SetCommandHandler(n, CmdSevol);
+    for (const char* n : {"bgmvol", "mp3vol", "defbgmvol", "defmp3vol"}) SetCommandHandler(n, CmdBgmvol);
+    SetCommandHandler("chvol", CmdChvol);
+    SetCommandHandler("getvoicevol", CmdGetvoicevol);
+    SetCommandHandler("getsevol", CmdGetsevol);
+    for (const char* n : {"getbgmvol", "getmp3vol"}) SetCommandHandler(n, CmdGetbgmvol);
+    SetCommandHandler("bgmdownmode", CmdBgmdownmode);
+    SetCommandHandler("delbgmvol", CmdDelbgmvol);
+    SetCommandHandler("mode_wave_demo", CmdModeWaveDemo);
+    SetCommandHandler("nodv", CmdNodv);
+    SetCommandHandler("dsound", CmdDsound);
+    SetCommandHandler("soundpressplgin", CmdSoundpressplgin);
+    SetCommandHandler("voltest", CmdVoltest);
+    RegisterCdCommands();
+}

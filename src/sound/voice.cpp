@@ -2,9 +2,21 @@
 
 #include <string>
 
-#include "engine/error.h"
+#include "sound/mci_players.h"
+#include "sound/sound.h"
 
-void PlayVoiceShortcut(VoiceShortcut, std::string_view, std::string_view token) {
-    // The sound channels are not built yet: say so rather than skip the voice.
-    ReportError("命令エラー", Sjis("命令\"") + std::string(token) + Sjis("\"はまだ実装されていません。"));
+void PlayVoiceShortcut(VoiceShortcut kind, std::string_view rest, std::string_view) {
+    std::string stem(rest);
+    switch (kind) {
+    case VoiceShortcut::Wave:
+        sound.stopWaveOnClick = true;
+        WavePlay("voice\\" + stem + ".wav", false);
+        break;
+    case VoiceShortcut::DirectSound: DwavePlay(0, "voice\\" + stem + ".wav", false); break;
+    case VoiceShortcut::Mp3:
+        sound.voiceOnMusic = true;
+        SetMusicVolume(sound.voiceAttenuation);
+        MusicPlay("voice\\" + stem + ".mp3", false);
+        break;
+    }
 }
