@@ -315,6 +315,8 @@ void BuildArchiveIndex() {
 
 bool ArchiveIndexBuilt() { return archiveIndex.built; }
 
+void ForgetArchiveIndex() { archiveIndex = ArchiveIndex{}; }
+
 bool LookupArchiveEntry(std::string_view name, ArchiveEntry* out) {
     std::string folded = FoldArchiveName(name);
     if (archiveIndex.built) {

@@ -43,6 +43,8 @@ std::string ArchivePath(int number);
 // Reads the headers of the archive set into the index; once per process.
 void BuildArchiveIndex();
 bool ArchiveIndexBuilt();
+// Back to no index, for tests; the engine itself never drops the index.
+void ForgetArchiveIndex();
 // The first entry of that name (`/` taken as `\`, ASCII case ignored) in archive order.
 // Works whether or not the archives are enabled; scans the files while there is no index.
 bool LookupArchiveEntry(std::string_view cp932Name, ArchiveEntry* out);
