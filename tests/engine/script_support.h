@@ -12,6 +12,7 @@
 #include "engine/engine_state.h"
 #include "engine/labels.h"
 #include "engine/main_loop.h"
+#include "engine/readers.h"
 #include "engine/variables.h"
 #include "platform/headless_host.h"
 #include "platform/host_options.h"
