@@ -296,11 +296,15 @@ uint32_t AutoplayNextDueMs(uint32_t now) {
 }
 
 namespace {
+// A box takes the first answer (a dialog the first text) that no player input still
+// waiting for delivery stands before: an answer written for a later box stays for it.
 template <typename T>
 bool TakeReserved(EventKind kind, T&& take) {
     for (size_t i = autoplay.next; i < autoplay.events.size(); ++i) {
         Event& e = autoplay.events[i];
-        if (!e.used && e.kind == kind) {
+        if (e.used) continue;
+        if (!IsReserved(e)) return false;
+        if (e.kind == kind) {
             e.used = true;
             take(e);
             return true;
