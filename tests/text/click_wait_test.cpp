@@ -1,0 +1,87 @@
+// Click waits and timed waits as a player meets them, on the virtual clock.
+#include <gtest/gtest.h>
+
+#include "support/scenario.h"
+
+namespace {
+
+// Shows %0 in a box titled `title`.
+std::string Show(const char* title) { return std::string("itoa $9,%0\nmesbox $9,\"") + title + "\"\n"; }
+
+std::string BoxText(const RunResult& r, const std::string& title) {
+    for (const Box& b : ParseBoxes(r.err))
+        if (b.title == title) return b.text;
+    return "(no box " + title + ")";
+}
+
+TEST(ClickWait, ClickposGivesTheClickPosition) {
+    GameDir game;
+    game.WriteScript("0.txt", "*define\ngame\n*start\nclickpos %1,%2\nitoa $1,%1\nitoa $2,%2\n"
+                              "mesbox $1+\",\"+$2,\"pos\"\nend\n");
+    RunResult r = game.RunWithAutoplay("click 12 34\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(BoxText(r, "pos"), "12,34");
+}
+
+TEST(ClickWait, TimesOnTheVirtualClock) {
+    struct Case {
+        const char* name;
+        const char* script;
+        const char* autoplay;
+        int low, high;
+    } cases[] = {
+        // autoclick ends every click wait after its time, without input.
+        {"autoclick", "autoclick 500\nresettimer\nclick\nclick\ngettimer %0\n", "wait 5000\n", 1000, 1030},
+        // auto mode ends the wait after automode_time.
+        // auto mode ends the wait after automode_time (the file holds off its own clicks).
+        {"auto mode", "automode_time 300\nresettimer\nclick\ngettimer %0\n", "menu 40019\nwait 5000\n", 300, 330},
+        // wait is not shortened by a click (this one comes 200 ms into it); delay is.
+        {"wait ignores clicks", "resettimer\nwait 400\ngettimer %0\n", "after 705 click\n", 400, 410},
+        {"delay ends at a click", "resettimer\ndelay 400\ngettimer %0\n", "wait 100\nclick\n", 100, 110},
+        {"waittimer", "resettimer\nwaittimer 500\ngettimer %0\n", "", 500, 510},
+    };
+    for (const Case& c : cases) {
+        GameDir game;
+        game.WriteScript("0.txt", std::string("*define\ngame\n*start\n") + c.script + Show("t") + "end\n");
+        RunResult r = game.RunWithAutoplay(c.autoplay);
+        ASSERT_EQ(r.status, 0) << c.name << "\n" << r.err;
+        int ms = std::stoi(BoxText(r, "t"));
+        EXPECT_GE(ms, c.low) << c.name;
+        EXPECT_LE(ms, c.high) << c.name;
+    }
+}
+
+TEST(ClickWait, SkipModeAndIsskip) {
+    GameDir game;
+    game.WriteScript("0.txt", "*define\ngame\n*start\ndelay 50\nclick\nisskip %0\n" + Show("skip") +
+                                  "skipoff\nisskip %0\n" + Show("off") + "end\n");
+    // The menu's skip command starts skip mode; the click wait then returns at once.
+    RunResult r = game.RunWithAutoplay("menu 40006\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(BoxText(r, "skip"), "1");
+    EXPECT_EQ(BoxText(r, "off"), "0");
+}
+
+TEST(ClickWait, OperandErrors) {
+    struct Case {
+        const char* command;
+        const char* message;
+    } cases[] = {
+        {"isskip 3", "isskipの引数は数字変数です。"},
+        {"gettimer $0", "gettimerの引数は数字変数です。"},
+        {"clickpos 1,%0", "clickposの第一引数は数字変数です。"},
+        {"clickpos %0,2", "clickposの第ニ引数は数字変数です。"},
+    };
+    for (const Case& c : cases) {
+        GameDir game;
+        game.WriteScript("0.txt", std::string("*define\ngame\n*start\n") + c.command + "\nend\n");
+        RunResult r = game.Run();
+        EXPECT_EQ(r.status, 1) << c.command;
+        std::vector<Box> boxes = ParseBoxes(r.err);
+        ASSERT_EQ(boxes.size(), 1u) << c.command;
+        EXPECT_EQ(boxes[0].title, "構文エラー") << c.command;
+        EXPECT_EQ(boxes[0].text.substr(0, boxes[0].text.find('\n')), c.message) << c.command;
+    }
+}
+
+}  // namespace
