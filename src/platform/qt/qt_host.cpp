@@ -1,0 +1,356 @@
+// The Qt 6 Widgets host: one real top-level window whose client area shows the display
+// surface pixel for pixel, with the menu bar above it. The engine keeps the main thread;
+// Qt's events are processed only when the engine polls or sleeps, and become messages
+// in this host's queue, which Poll hands out one at a time.
+#include "platform/qt_host.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCursor>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTimer>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <thread>
+#include <vector>
+
+#include "platform/autoplay.h"
+#include "platform/qt/qt_window.h"
+
+namespace {
+
+// With an autoplay file, a box or dialog stays up this long before it is answered,
+// so that it can be seen and photographed.
+constexpr int kAutoAnswerMs = 200;
+
+struct QtHost {
+    QApplication* app = nullptr;
+    MainWindow* window = nullptr;
+    std::deque<Message> queue;
+    int timerPeriod = 0;
+    uint32_t nextTimer = 0;
+    int pointerX = 0, pointerY = 0;
+};
+
+QtHost qt;
+
+void Queue(const Message& m) { qt.queue.push_back(m); }
+
+void ProcessEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+uint32_t NowMs() {
+    // Like the platform's millisecond clock: counted from an arbitrary start, wrapping.
+    auto since = std::chrono::steady_clock::now().time_since_epoch();
+    return uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
+}
+
+// Sleeping keeps the window painted and collects input, but hands nothing to the engine.
+void Sleep(uint32_t ms) {
+    uint32_t end = NowMs() + ms;
+    for (;;) {
+        ProcessEvents();
+        int32_t left = int32_t(end - NowMs());
+        if (left <= 0) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(left, 5)));
+    }
+}
+
+QWidget* BoxParent() { return qt.window && qt.window->isVisible() ? qt.window : nullptr; }
+
+// Runs a modal dialog with the keyboard focus on it, as the platform's boxes take it,
+// and gives the focus back to the main window afterwards.
+int RunModal(QDialog& dialog) {
+    dialog.show();
+    dialog.raise();
+    dialog.activateWindow();
+    int result = dialog.exec();
+    if (qt.window && qt.window->isVisible()) qt.window->activateWindow();
+    return result;
+}
+
+void CreateWindow(int width, int height) {
+    if (!qt.window) qt.window = new MainWindow(Queue);
+    qt.window->View()->SetGameSize(width, height);
+    qt.window->PlaceWindowed(true);
+}
+
+void ShowWindow(bool shown) {
+    if (!qt.window) return;
+    if (shown) {
+        qt.window->show();
+        qt.window->raise();
+        qt.window->activateWindow();
+        qt.window->View()->setFocus();
+    } else {
+        qt.window->hide();
+    }
+    ProcessEvents();
+}
+
+void SetTitle(const std::string& utf8) {
+    if (!qt.window) return;
+    // "[*]" is Qt's placeholder for the modified mark; doubled, it stands for itself.
+    QString title = QString::fromStdString(utf8).replace("[*]", "[*][*]");
+    qt.window->setWindowTitle(title);
+}
+
+void SetClientSize(int width, int height) {
+    if (!qt.window) return;
+    qt.window->View()->SetGameSize(width, height);
+    if (!qt.window->FullScreen()) qt.window->PlaceWindowed(true);
+}
+
+void Present(const FrameView& frame) {
+    if (AutoplayRunning()) RememberFrame(frame);
+    if (!qt.window) return;
+    ScreenView* view = qt.window->View();
+    view->SetFrame(frame);
+    // Painted at once, as a copy to the window's drawing context is.
+    if (view->isVisible()) view->repaint();
+}
+
+void SetMenuBar(const std::vector<MenuItem>* menu) {
+    if (qt.window) qt.window->SetMenuModel(menu);
+}
+
+void SetMenuChecked(int id, bool checked) {
+    if (qt.window) qt.window->SetChecked(id, checked);
+}
+
+void ShowMenuBar(bool shown) {
+    if (qt.window) qt.window->ShowMenuBar(shown);
+}
+
+bool SetFullScreen(bool on) {
+    if (!qt.window) return false;
+    qt.window->SetFullScreen(on);
+    ProcessEvents();
+    return true;
+}
+
+void NotePointer(const Message& m) {
+    switch (m.type) {
+    case MsgType::MouseMove: case MsgType::LButtonDown: case MsgType::LButtonUp:
+    case MsgType::RButtonDown: case MsgType::RButtonUp:
+        qt.pointerX = m.x;
+        qt.pointerY = m.y;
+        // The autoplay file's clicks without a position go where the pointer is.
+        TrackMessage(m);
+        break;
+    default: break;
+    }
+}
+
+bool Poll(Message* out) {
+    ProcessEvents();
+    if (qt.queue.empty() && AutoplayRunning()) {
+        std::deque<Message> fromFile;
+        AutoplayPump(NowMs(), playerWaitDepth > 0, true, fromFile);
+        for (const Message& m : fromFile) {
+            TrackMessage(m);
+            qt.queue.push_back(m);
+        }
+    }
+    if (!qt.queue.empty()) {
+        *out = qt.queue.front();
+        qt.queue.pop_front();
+        NotePointer(*out);
+        return true;
+    }
+    uint32_t now = NowMs();
+    if (qt.timerPeriod > 0 && int32_t(now - qt.nextTimer) >= 0) {
+        // Like a desktop's timer, ticks that fall behind are merged into one.
+        qt.nextTimer = now + uint32_t(qt.timerPeriod);
+        *out = Message{MsgType::Timer, 1, 0, 0};
+        return true;
+    }
+    // Nothing pending: give the processor away for a moment rather than spin.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return false;
+}
+
+void StartTimer(int period) {
+    qt.timerPeriod = period;
+    qt.nextTimer = NowMs() + uint32_t(period);
+}
+
+void StopTimer() { qt.timerPeriod = 0; }
+
+QMessageBox::StandardButton ButtonFor(BoxAnswer a) {
+    switch (a) {
+    case BoxAnswer::Ok: return QMessageBox::Ok;
+    case BoxAnswer::Cancel: return QMessageBox::Cancel;
+    case BoxAnswer::Yes: return QMessageBox::Yes;
+    case BoxAnswer::No: return QMessageBox::No;
+    }
+    return QMessageBox::Ok;
+}
+
+const char* AnswerName(BoxAnswer a) {
+    switch (a) {
+    case BoxAnswer::Ok: return "ok";
+    case BoxAnswer::Cancel: return "cancel";
+    case BoxAnswer::Yes: return "yes";
+    case BoxAnswer::No: return "no";
+    }
+    return "ok";
+}
+
+BoxAnswer MessageBox(const std::string& title, const std::string& text, BoxButtons buttons, BoxIcon icon) {
+    QMessageBox::Icon qtIcon = QMessageBox::NoIcon;
+    switch (icon) {
+    case BoxIcon::None: break;
+    case BoxIcon::Stop: qtIcon = QMessageBox::Critical; break;
+    case BoxIcon::Question: qtIcon = QMessageBox::Question; break;
+    case BoxIcon::Information: qtIcon = QMessageBox::Information; break;
+    case BoxIcon::Warning: qtIcon = QMessageBox::Warning; break;
+    }
+    QMessageBox::StandardButtons set = QMessageBox::Ok;
+    BoxAnswer first = BoxAnswer::Ok, escape = BoxAnswer::Ok;
+    if (buttons == BoxButtons::OkCancel) {
+        set = QMessageBox::Ok | QMessageBox::Cancel;
+        escape = BoxAnswer::Cancel;
+    } else if (buttons == BoxButtons::YesNo) {
+        set = QMessageBox::Yes | QMessageBox::No;
+        first = BoxAnswer::Yes;
+        escape = BoxAnswer::No;
+    }
+    QMessageBox box(qtIcon, QString::fromStdString(title), QString::fromStdString(text), set, BoxParent());
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(ButtonFor(first));   // the first button, as the platform's boxes have it
+
+    bool automatic = AutoplayRunning();
+    BoxAnswer answer = first;
+    if (automatic) {
+        AutoplayTakeAnswer(&answer);
+        QTimer::singleShot(kAutoAnswerMs, &box, [&box, answer] {
+            if (QAbstractButton* b = box.button(ButtonFor(answer))) b->click();
+            else box.done(int(ButtonFor(answer)));
+        });
+    }
+    int result = RunModal(box);
+    if (automatic) {
+        // The contract's format, so that a windowed autoplay run can be checked like a headless one.
+        std::fprintf(stderr, "=== %s\n%s%s=== answer: %s\n", title.c_str(), text.c_str(),
+                     text.empty() || text.back() != '\n' ? "\n" : "", AnswerName(answer));
+        std::fflush(stderr);
+        return answer;
+    }
+    switch (result) {
+    case QMessageBox::Ok: return BoxAnswer::Ok;
+    case QMessageBox::Cancel: return BoxAnswer::Cancel;
+    case QMessageBox::Yes: return BoxAnswer::Yes;
+    case QMessageBox::No: return BoxAnswer::No;
+    default: return escape;   // closed without a button
+    }
+}
+
+bool KeyHeld(int key) {
+    bool inFront = qt.window && qt.window->isActiveWindow();
+    if (inFront && qt.window->View()->KeyHeld(key)) return true;
+    return AutoplayRunning() && TrackedKeyHeld(key);
+}
+
+void PointerPos(int* x, int* y) {
+    *x = qt.pointerX;
+    *y = qt.pointerY;
+}
+
+void WarpPointer(int x, int y) {
+    Message m{MsgType::MouseMove, 0, x, y};
+    NotePointer(m);
+    if (qt.window && qt.window->isVisible()) {
+        ScreenView* view = qt.window->View();
+        QCursor::setPos(view->mapToGlobal(view->FromGame(x, y)));
+    }
+}
+
+int ColorDepth() {
+    QScreen* s = QGuiApplication::primaryScreen();
+    return s ? s->depth() : 24;
+}
+
+bool InputText(const std::string& title, const std::string& prompt, std::string* text) {
+    QInputDialog dialog(BoxParent());
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setWindowTitle(QString::fromStdString(title));
+    dialog.setLabelText(QString::fromStdString(prompt));
+    dialog.setTextValue(QString::fromStdString(*text));
+    if (AutoplayRunning()) {
+        std::string typed = *text;
+        AutoplayTakeText(&typed);
+        dialog.setTextValue(QString::fromStdString(typed));
+        QTimer::singleShot(kAutoAnswerMs, &dialog, [&dialog] { dialog.accept(); });
+    }
+    if (RunModal(dialog) != QDialog::Accepted) return false;
+    *text = dialog.textValue().toStdString();
+    return true;
+}
+
+void Minimize() {
+    if (!qt.window) return;
+    qt.window->Minimize();
+    ProcessEvents();
+}
+
+const Host kQtHost = {
+    "qt", CreateWindow, ShowWindow, SetTitle, SetClientSize, Present, SetMenuBar,
+    SetMenuChecked, ShowMenuBar, SetFullScreen, Poll, NowMs, Sleep, StartTimer, StopTimer,
+    MessageBox, KeyHeld, PointerPos, WarpPointer, ColorDepth, InputText, Minimize,
+};
+
+// While Qt starts, its messages are held back: a platform plugin that cannot reach the
+// desktop is fatal to Qt, which would abort; instead say why in the engine's words and end
+// with status 1. When Qt has started, the held messages go out as usual.
+QtMessageHandler previousHandler = nullptr;
+struct HeldMessage {
+    QtMsgType type;
+    QString text;
+};
+std::vector<HeldMessage> heldMessages;
+
+void StartupMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtFatalMsg) {
+        QString why = message.section('\n', 0, 0);
+        for (const HeldMessage& m : heldMessages)
+            if (m.type == QtWarningMsg || m.type == QtCriticalMsg) why = m.text;
+        std::fprintf(stderr, "corvane: no window can be opened (%s); try --headless\n",
+                     why.toLocal8Bit().constData());
+        std::fflush(stderr);
+        _exit(1);
+    }
+    heldMessages.push_back({type, message});
+}
+
+bool NonEmptyEnv(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+}
+
+}  // namespace
+
+const Host* OpenQtHost(const HostOptions&, int* argc, char** argv, std::string* why) {
+    if (!NonEmptyEnv("QT_QPA_PLATFORM") && !NonEmptyEnv("DISPLAY") && !NonEmptyEnv("WAYLAND_DISPLAY")) {
+        *why = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+        return nullptr;
+    }
+    // On a high-density desktop the whole window scales by a whole factor, so the game's
+    // pixels stay square and sharp.
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
+    previousHandler = qInstallMessageHandler(StartupMessages);
+    qt.app = new QApplication(*argc, argv);
+    qInstallMessageHandler(previousHandler);
+    for (const HeldMessage& m : heldMessages) {
+        if (previousHandler) previousHandler(m.type, QMessageLogContext(), m.text);
+        else std::fprintf(stderr, "%s\n", m.text.toLocal8Bit().constData());
+    }
+    heldMessages.clear();
+    qt.app->setQuitOnLastWindowClosed(false);
+    return &kQtHost;
+}

@@ -1,0 +1,30 @@
+/* x11_close WINDOW: asks an X11 window to close, as a window manager's close box does
+   (a WM_DELETE_WINDOW client message). The window tests run under Xvfb, which has no
+   window manager, and xdotool can only destroy a window, not ask it to close. */
+#include <X11/Xlib.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        fprintf(stderr, "usage: x11_close WINDOW_ID\n");
+        return 2;
+    }
+    Window window = (Window)strtoul(argv[1], NULL, 0);
+    Display* display = XOpenDisplay(NULL);
+    if (!display) {
+        fprintf(stderr, "x11_close: cannot open the display\n");
+        return 1;
+    }
+    XEvent event = {0};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long)XInternAtom(display, "WM_DELETE_WINDOW", False);
+    event.xclient.data.l[1] = CurrentTime;
+    Status sent = XSendEvent(display, window, False, NoEventMask, &event);
+    XSync(display, False);
+    XCloseDisplay(display);
+    return sent ? 0 : 1;
+}
