@@ -1,0 +1,782 @@
+#include "text/glyphs.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+
+#include "engine/dispatcher.h"
+#include "engine/engine_state.h"
+#include "engine/readers.h"
+#include "platform/font_raster.h"
+#include "text/text_window.h"
+
+GlyphScratch glyphScratch;
+GlyphScratch rubyScratch;
+RubySettings rubySettings;
+bool glyphCacheOn = true;
+
+namespace {
+
+struct CachedGlyph {
+    std::vector<uint8_t> coverage;
+};
+std::unordered_map<std::string, CachedGlyph> glyphCache;
+// Bounds the cache: a game's text uses a few thousand glyphs per size.
+constexpr size_t kMaxCachedGlyphs = 16384;
+
+void MakeScratch(GlyphScratch& s, int32_t w, int32_t h) {
+    s.width = w;
+    s.height = h;
+    s.pixels.assign(size_t(w) * size_t(h), 0);
+}
+
+// Big enough for 3w × 3h, else a new one of exactly that size.
+void EnsureScratch(GlyphScratch& s, int32_t w, int32_t h) {
+    if (s.width < 3 * w || s.height < 3 * h) MakeScratch(s, 3 * w, 3 * h);
+}
+
+std::string CacheKey(const GlyphFont& font, std::string_view ch) {
+    std::string key;
+    key.reserve(font.face.size() + 24);
+    char head[20];
+    std::memcpy(head, &font.width, 4);
+    std::memcpy(head + 4, &font.height, 4);
+    head[8] = char(font.bold | font.vertical << 1 | font.heavy << 2);
+    head[9] = ch.empty() ? 0 : ch[0];
+    head[10] = ch.size() < 2 ? 0 : ch[1];
+    key.append(head, 11);
+    key.append(font.face);
+    return key;
+}
+
+inline uint8_t* PixelAt(Surface& s, int32_t x, int32_t y) { return RowAt(s, y) + size_t(x) * 3; }
+inline bool Inside(const Surface& s, int32_t x, int32_t y) {
+    return x >= 0 && y >= 0 && x < s.width && y < s.height;
+}
+inline void Darken(uint8_t* p, uint8_t a) {
+    p[0] = T(p[0], 255 - a);
+    p[1] = T(p[1], 255 - a);
+    p[2] = T(p[2], 255 - a);
+}
+// colour is 0xRRGGBB, pixels blue, green, red.
+inline void BlendPixel(uint8_t* p, uint8_t a, const uint8_t bgr[3]) {
+    for (int k = 0; k < 3; ++k) p[k] = uint8_t(std::min(255, T(p[k], 255 - a) + T(bgr[k], a)));
+}
+inline void ColourBytes(int32_t colour, uint8_t bgr[3]) {
+    bgr[0] = uint8_t(colour & 0xFF);
+    bgr[1] = uint8_t(colour >> 8 & 0xFF);
+    bgr[2] = uint8_t(colour >> 16 & 0xFF);
+}
+inline int32_t WindowColour() {
+    return (textWindow.textRed & 0xFF) << 16 | (textWindow.textGreen & 0xFF) << 8 | (textWindow.textBlue & 0xFF);
+}
+
+int32_t CharBytes(std::string_view text, size_t i) { return i + 1 < text.size() ? 2 : 1; }
+
+// The kinsoku sets of display statements, two bytes a character.
+const std::string& NoLineStart() {
+    static const std::string s = [] {
+        std::string out;
+        // "、。，．・？！゛゜ヽヾゝゞ々ー）］｝」』"
+        const unsigned char bytes[] = {0x81, 0x41, 0x81, 0x42, 0x81, 0x43, 0x81, 0x44, 0x81, 0x45, 0x81,
+                                       0x48, 0x81, 0x49, 0x81, 0x4A, 0x81, 0x4B, 0x81, 0x52, 0x81, 0x53,
+                                       0x81, 0x54, 0x81, 0x55, 0x81, 0x58, 0x81, 0x5B, 0x81, 0x6A, 0x81,
+                                       0x6E, 0x81, 0x70, 0x81, 0x76, 0x81, 0x78};
+        out.assign(reinterpret_cast<const char*>(bytes), sizeof bytes);
+        return out;
+    }();
+    return s;
+}
+const std::string& NoLineEnd() {
+    // "（［｛「『"
+    static const std::string s("\x81\x69\x81\x6D\x81\x6F\x81\x75\x81\x77", 10);
+    return s;
+}
+bool InPairSet(const std::string& set, const char* ch) {
+    for (size_t i = 0; i + 1 < set.size(); i += 2)
+        if (set[i] == ch[0] && set[i + 1] == ch[1]) return true;
+    return false;
+}
+
+}  // namespace
+
+// How many characters after the current one must stay on its line: the look-ahead of
+// display statements over at most 128 bytes.
+int32_t KeepTogetherCount(std::string_view rest) {
+    std::vector<const char*> collected;
+    for (size_t i = 0; i < rest.size() && i < 128 && rest[i] != '\0';) {
+        if (IsLeadByte(static_cast<unsigned char>(rest[i])) && i + 1 < rest.size()) {
+            collected.push_back(rest.data() + i);
+            i += 2;
+        } else {
+            ++i;
+        }
+    }
+    int32_t k = 0;
+    while (size_t(k) + 2 <= collected.size() &&
+           (InPairSet(NoLineEnd(), collected[size_t(k)]) || InPairSet(NoLineStart(), collected[size_t(k) + 1])))
+        ++k;
+    return k;
+}
+
+void ResetGlyphScratch() {
+    MakeScratch(glyphScratch, 128, 128);
+    MakeScratch(rubyScratch, 128, 128);
+}
+
+void FilterScratch(const GlyphScratch& scratch, int32_t w, int32_t h, uint8_t* coverage) {
+    const int32_t stride = scratch.width;
+    for (int32_t j = 0; j < h; ++j) {
+        const uint8_t* r0 = scratch.pixels.data() + size_t(3 * j) * size_t(stride);
+        const uint8_t* r1 = r0 + stride;
+        const uint8_t* r2 = r1 + stride;
+        uint8_t* out = coverage + size_t(j) * size_t(w);
+        for (int32_t i = 0; i < w; ++i) {
+            int32_t c = 3 * i;
+            int32_t sum = r0[c] + 2 * r0[c + 1] + r0[c + 2] + 2 * r1[c] + 4 * r1[c + 1] + 2 * r1[c + 2] +
+                          r2[c] + 2 * r2[c + 1] + r2[c + 2];
+            out[i] = uint8_t(sum >> 4);
+        }
+    }
+}
+
+void SmoothGlyph(GlyphScratch& scratch, const GlyphFont& font, std::string_view ch, uint8_t* coverage) {
+    const int32_t w = font.width, h = font.height;
+    if (w <= 0 || h <= 0) return;
+    if (w > kMaxGlyphSide || h > kMaxGlyphSide) {
+        std::memset(coverage, 0, size_t(w) * size_t(h));
+        return;
+    }
+    std::string key;
+    if (glyphCacheOn) {
+        key = CacheKey(font, ch);
+        auto found = glyphCache.find(key);
+        if (found != glyphCache.end()) {
+            std::memcpy(coverage, found->second.coverage.data(), size_t(w) * size_t(h));
+            return;
+        }
+    }
+    EnsureScratch(scratch, w, h);
+    for (int32_t y = 0; y < 3 * h; ++y)
+        std::memset(scratch.pixels.data() + size_t(y) * size_t(scratch.width), 0, size_t(3 * w));
+
+    FontSpec spec;
+    spec.weight = font.bold || font.heavy ? 700 : 400;
+    int32_t x0 = 0;
+    if (font.vertical) {
+        spec.face = "@" + font.face;
+        spec.height = 3 * w;
+        spec.width = (3 * h) / 2;
+        spec.escapement = -900;
+        x0 = 3 * w;
+    } else {
+        spec.face = font.face;
+        spec.height = 3 * h;
+        spec.width = (3 * w) / 2;
+    }
+    CoverageBuffer buffer{scratch.pixels.data(), scratch.width, scratch.height, scratch.width};
+    std::string_view two = ch.substr(0, std::min<size_t>(2, ch.size()));
+    if (!two.empty() && two.back() == '\0') two.remove_suffix(1);
+    DrawFontText(spec, two, buffer, x0, 0);
+    if (font.bold) DrawFontText(spec, two, buffer, x0 + 1, 0);
+    FilterScratch(scratch, w, h, coverage);
+
+    if (glyphCacheOn) {
+        if (glyphCache.size() >= kMaxCachedGlyphs) glyphCache.clear();
+        glyphCache[key].coverage.assign(coverage, coverage + size_t(w) * size_t(h));
+    }
+}
+
+void ClearGlyphCache() { glyphCache.clear(); }
+
+void BlendCoverage(Surface& target, const ClipRect* clip, int32_t x, int32_t y, const uint8_t* coverage,
+                   int32_t w, int32_t h, int32_t colour) {
+    if (target.bitsPerPixel != 24 || !HasPicture(target)) return;
+    uint8_t bgr[3];
+    ColourBytes(colour, bgr);
+    int32_t left = 0, top = 0, right = target.width - 1, bottom = target.height - 1;
+    if (clip) {
+        left = std::max(left, clip->left);
+        top = std::max(top, clip->top);
+        right = std::min(right, clip->right);
+        bottom = std::min(bottom, clip->bottom);
+    }
+    for (int32_t j = std::max(0, top - y); j < h && y + j <= bottom; ++j) {
+        uint8_t* row = RowAt(target, y + j);
+        for (int32_t i = std::max(0, left - x); i < w && x + i <= right; ++i)
+            BlendPixel(row + size_t(x + i) * 3, coverage[size_t(j) * size_t(w) + size_t(i)], bgr);
+    }
+}
+
+void DrawTextGlyphInto(Surface& display, bool toLayer, std::string_view ch, int32_t x, int32_t y) {
+    TextWindow& tw = textWindow;
+    GlyphFont font;
+    font.face = tw.pageFontName;
+    font.width = tw.glyphWidth;
+    font.height = tw.glyphHeight;
+    font.bold = tw.bold > 0;
+    font.vertical = tw.vertical != 0;
+    const int32_t w = font.width, h = font.height;
+    if (w <= 0 || h <= 0 || w > kMaxGlyphSide || h > kMaxGlyphSide) return;
+    std::vector<uint8_t> coverage(size_t(w) * size_t(h));
+    SmoothGlyph(glyphScratch, font, ch, coverage.data());
+
+    const int32_t colour = WindowColour();
+    uint8_t bgr[3];
+    ColourBytes(colour, bgr);
+    const bool drawDisplay = display.bitsPerPixel == 24 && HasPicture(display);
+    const bool offsetShadow = tw.shadowOffsetSet && tw.shadow;
+    const bool rightShadow = tw.shadow && !tw.shadowOffsetSet;
+
+    if (drawDisplay && offsetShadow) {
+        for (int32_t j = 0; j < h; ++j)
+            for (int32_t i = 0; i < w; ++i) {
+                uint8_t a = coverage[size_t(j) * size_t(w) + size_t(i)];
+                int32_t sx = x + i + tw.shadowDx, sy = y + j + tw.shadowDy;
+                if (a && Inside(display, sx, sy)) Darken(PixelAt(display, sx, sy), a);
+            }
+    }
+    if (drawDisplay) {
+        for (int32_t j = 0; j < h; ++j) {
+            if (y + j < 0 || y + j >= display.height) continue;
+            uint8_t* row = RowAt(display, y + j);
+            for (int32_t i = 0; i < w; ++i) {
+                int32_t px = x + i;
+                uint8_t a = coverage[size_t(j) * size_t(w) + size_t(i)];
+                if (px >= 0 && px < display.width) BlendPixel(row + size_t(px) * 3, a, bgr);
+                // The one-pixel shadow lands before the next pixel is blended over it.
+                if (rightShadow && px + 1 >= 0 && px + 1 < display.width) Darken(row + size_t(px + 1) * 3, a);
+            }
+        }
+    }
+    if (toLayer && HasPicture(textLayer.surface)) {
+        Surface& layer = textLayer.surface;
+        for (int32_t j = 0; j < h; ++j) {
+            if (y + j < 0 || y + j >= layer.height) continue;
+            uint8_t* row = RowAt(layer, y + j);
+            uint8_t* mask = MaskRowAt(y + j);
+            for (int32_t i = 0; i < w; ++i) {
+                int32_t px = x + i;
+                if (px < 0 || px >= layer.width) continue;
+                uint8_t a = coverage[size_t(j) * size_t(w) + size_t(i)];
+                uint8_t* p = row + size_t(px) * 3;
+                p[0] = T(bgr[0], a);
+                p[1] = T(bgr[1], a);
+                p[2] = T(bgr[2], a);
+                mask[px] = a;
+            }
+        }
+    }
+}
+
+void DrawTextGlyph(std::string_view ch, int32_t x, int32_t y) {
+    static Surface none;
+    DrawTextGlyphInto(textScreen.display ? *textScreen.display : none, true, ch, x, y);
+    if (textScreen.repaint) {
+        int32_t w = textWindow.glyphWidth, h = textWindow.glyphHeight;
+        if (textWindow.shadowOffsetSet && textWindow.shadow) {
+            w += textWindow.shadowDx;
+            h += textWindow.shadowDy;
+        }
+        textScreen.repaint(ClipRect{x, y, x + w - 1, y + h - 1});
+    }
+}
+
+int32_t RubyWidth() { return rubySettings.rubyWidth == -1 ? textWindow.glyphWidth / 2 : rubySettings.rubyWidth; }
+int32_t RubyHeight() {
+    return rubySettings.rubyWidth == -1 ? textWindow.glyphHeight / 2 : rubySettings.rubyHeight;
+}
+
+void DrawRuby(int32_t x, int32_t y, std::string_view rubyText, int32_t span, bool toLayer, int32_t r,
+              int32_t g, int32_t b) {
+    const TextWindow& tw = textWindow;
+    GlyphFont font;
+    font.width = RubyWidth();
+    font.height = RubyHeight();
+    font.heavy = true;
+    font.vertical = tw.vertical != 0;
+    font.face = rubySettings.rubyFace.empty() ? tw.pageFontName : rubySettings.rubyFace;
+    const int32_t rw = font.width, rh = font.height;
+    if (rw <= 0 || rh <= 0 || rw > kMaxGlyphSide || rh > kMaxGlyphSide || rubyText.empty()) return;
+
+    const int32_t n = int32_t(rubyText.size());
+    int32_t ox = x, oy = y - rh, step = 0, offset = 0;
+    if (font.vertical) {
+        ox = x + tw.glyphWidth;
+        oy = y;
+        step = n / 2 > 0 ? (span / (n / 2)) / 2 : rh;
+        if (step < rh) step = rh;
+        if (step > rh) offset = (step - rh) / 2;
+    } else {
+        step = (2 * span) / (n + 1);
+        if (step > rw) offset = (step - rw) / 2;
+    }
+    uint8_t bgr[3];
+    ColourBytes((r & 0xFF) << 16 | (g & 0xFF) << 8 | (b & 0xFF), bgr);
+    static Surface none;
+    Surface& display = textScreen.display ? *textScreen.display : none;
+    std::vector<uint8_t> coverage(size_t(rw) * size_t(rh));
+    int32_t k = 0;
+    for (size_t i = 0; i < rubyText.size(); i += 2, ++k) {
+        SmoothGlyph(rubyScratch, font, rubyText.substr(i, 2), coverage.data());
+        int32_t gx = font.vertical ? ox : ox + offset + k * step;
+        int32_t gy = font.vertical ? oy + offset + k * step : oy;
+        for (int32_t j = 0; j < rh; ++j)
+            for (int32_t ii = 0; ii < rw; ++ii) {
+                uint8_t a = coverage[size_t(j) * size_t(rw) + size_t(ii)];
+                int32_t px = gx + ii, py = gy + j;
+                if (Inside(display, px, py)) {
+                    BlendPixel(PixelAt(display, px, py), a, bgr);
+                    if (tw.shadow && a > 64 && Inside(display, px + 1, py)) {
+                        uint8_t* q = PixelAt(display, px + 1, py);
+                        q[0] /= 4;
+                        q[1] /= 4;
+                        q[2] /= 4;
+                    }
+                }
+                if (toLayer && a && Inside(textLayer.surface, px, py)) {
+                    uint8_t* p = PixelAt(textLayer.surface, px, py);
+                    p[0] = T(bgr[0], a);
+                    p[1] = T(bgr[1], a);
+                    p[2] = T(bgr[2], a);
+                    MaskRowAt(py)[px] = a;
+                }
+            }
+    }
+    if (textScreen.repaint) {
+        int32_t total = offset + k * step;
+        textScreen.repaint(font.vertical ? ClipRect{ox, oy, ox + rw - 1, oy + total - 1}
+                                         : ClipRect{ox, oy, ox + total - 1, oy + rh - 1});
+    }
+}
+
+namespace {
+
+// A character drawn directly by the platform, one-bit, into a coverage cell of the
+// glyph's size plus a margin of 2 (the outline's reach).
+std::vector<uint8_t> PlainCoverage(const std::string& face, bool vertical, int32_t w, int32_t h,
+                                   std::string_view ch, bool outline, int32_t* cw, int32_t* cellH) {
+    *cw = w + 2;
+    *cellH = h + 2;
+    std::vector<uint8_t> cov(size_t(*cw) * size_t(*cellH), 0);
+    CoverageBuffer buffer{cov.data(), *cw, *cellH, *cw};
+    FontSpec spec;
+    spec.smooth = false;
+    if (vertical) {
+        spec.face = "@" + face;
+        spec.height = w;
+        spec.width = h / 2;
+        spec.escapement = -900;
+    } else {
+        spec.face = face;
+        spec.height = h;
+        spec.width = w / 2;
+    }
+    std::string_view two = ch.substr(0, std::min<size_t>(2, ch.size()));
+    int32_t x0 = vertical ? w : 0;
+    if (outline) {
+        DrawFontText(spec, two, buffer, x0 + 1, 0);
+        DrawFontText(spec, two, buffer, x0, 1);
+        DrawFontText(spec, two, buffer, x0 + 2, 1);
+        DrawFontText(spec, two, buffer, x0 + 1, 2);
+    } else {
+        DrawFontText(spec, two, buffer, x0, 0);
+    }
+    return cov;
+}
+
+// Plain (mode 1) or outlined (mode 2) character into the display at (x, y).
+void DrawPlainChar(Surface& display, const ClipRect& clip, std::string_view ch, int32_t x, int32_t y,
+                   int32_t colour, bool outlined) {
+    const TextWindow& tw = textWindow;
+    int32_t cw = 0, chh = 0;
+    uint8_t bgr[3], black[3] = {0, 0, 0};
+    ColourBytes(colour, bgr);
+    auto paint = [&](const std::vector<uint8_t>& cov, int32_t ox, int32_t oy, const uint8_t* c) {
+        for (int32_t j = 0; j < chh; ++j)
+            for (int32_t i = 0; i < cw; ++i) {
+                int32_t px = ox + i, py = oy + j;
+                if (!cov[size_t(j) * size_t(cw) + size_t(i)] || !Inside(display, px, py)) continue;
+                if (px < clip.left || px > clip.right + 2 || py < clip.top || py > clip.bottom + 2) continue;
+                uint8_t* p = PixelAt(display, px, py);
+                p[0] = c[0];
+                p[1] = c[1];
+                p[2] = c[2];
+            }
+    };
+    if (outlined) {
+        std::vector<uint8_t> ring =
+            PlainCoverage(tw.pageFontName, tw.vertical != 0, tw.glyphWidth, tw.glyphHeight, ch, true, &cw, &chh);
+        paint(ring, x, y, black);
+        std::vector<uint8_t> body =
+            PlainCoverage(tw.pageFontName, tw.vertical != 0, tw.glyphWidth, tw.glyphHeight, ch, false, &cw, &chh);
+        paint(body, x + 1, y + 1, bgr);
+    } else {
+        std::vector<uint8_t> body =
+            PlainCoverage(tw.pageFontName, tw.vertical != 0, tw.glyphWidth, tw.glyphHeight, ch, false, &cw, &chh);
+        paint(body, x, y, bgr);
+    }
+}
+
+}  // namespace
+
+int32_t DrawStringAt(std::string_view text, int32_t* column, int32_t* line, int32_t colour) {
+    TextWindow& tw = textWindow;
+    ClipRect clip = ClampedWindowRect();
+    if (clip.left > clip.right || clip.top > clip.bottom) return 0;
+    const bool pixels = *column < 0 || *line < 0;
+    int32_t x = *column < 0 ? -*column : tw.textLeft + *column * tw.pitchX;
+    int32_t y = *line < 0 ? -*line : tw.textTop + *line * tw.pitchY;
+    static Surface none;
+    Surface& display = textScreen.display ? *textScreen.display : none;
+
+    // The glyph colour for this string; the window's own colour is put back afterwards.
+    const int32_t r = tw.textRed, g = tw.textGreen, b = tw.textBlue;
+    tw.textRed = colour >> 16 & 0xFF;
+    tw.textGreen = colour >> 8 & 0xFF;
+    tw.textBlue = colour & 0xFF;
+    int32_t drawn = 0;
+    for (size_t i = 0; i < text.size() && text[i] != '\0';) {
+        if (IsBlank(text[i])) {
+            ++i;
+            continue;
+        }
+        std::string_view ch = text.substr(i, size_t(CharBytes(text, i)));
+        i += ch.size();
+        bool inside = x >= clip.left && y >= clip.top && x + tw.pitchX <= clip.right && y + tw.pitchY <= clip.bottom;
+        if (inside) {
+            if (tw.glyphMode == 0) {
+                DrawTextGlyphInto(display, true, ch, x, y);
+            } else {
+                ClipRect cell{x, y, x + tw.pitchX + 1, y + tw.pitchY + 1};
+                if (textScreen.compose) textScreen.compose(&cell);
+                if (textScreen.composition && textScreen.display)
+                    CopyRect(display, x, y, tw.pitchX + 2, tw.pitchY + 2, *textScreen.composition, x, y);
+                DrawPlainChar(display, clip, ch, x, y, colour, tw.glyphMode == 2);
+            }
+            if (textScreen.repaint) textScreen.repaint(ClipRect{x, y, x + tw.pitchX + 1, y + tw.pitchY + 1});
+            ++drawn;
+        }
+        if (tw.vertical) y += tw.pitchY;
+        else x += tw.pitchX;
+        if (pixels) continue;
+        *column += 1;
+        int32_t ahead = 2 * KeepTogetherCount(text.substr(i));
+        if (*column + ahead >= tw.columns) {
+            *column = 0;
+            *line += 1;
+            x = tw.textLeft;
+            y += tw.pitchY;
+        }
+    }
+    tw.textRed = r;
+    tw.textGreen = g;
+    tw.textBlue = b;
+    if (!pixels && *column != 0) {
+        *column = 0;
+        *line += 1;
+    }
+    return std::min(drawn, std::max(tw.columns, 0));
+}
+
+void TextCellSize(const TextSpriteLayout& l, int32_t* width, int32_t* height) {
+    int32_t w = l.pitchX * l.columns, h = l.pitchY * l.rows;
+    if (l.glyphWidth > l.pitchX) w += l.glyphWidth - l.pitchX;
+    if (l.glyphHeight > l.pitchY) h += l.glyphHeight - l.pitchY;
+    if (textWindow.shadowOffsetSet && l.shadow) {
+        w += std::abs(textWindow.shadowDx);
+        h += std::abs(textWindow.shadowDy);
+    } else if (l.shadow) {
+        w += 1;
+    }
+    *width = std::max(1, w + 2);
+    *height = std::max(1, h + 2);
+}
+
+namespace {
+
+struct PlacedGlyph {
+    int32_t x, y, w, h;
+    std::vector<uint8_t> coverage;
+    bool outline;   // mode 2's black ring: drawn black, before the body
+};
+
+// The glyphs of a text laid out in a cell: horizontal or vertical, automatic line breaks
+// with the keep-together test, `\` and line feeds, ruby groups above (or beside) the base.
+std::vector<PlacedGlyph> LayOut(std::string_view text, const TextSpriteLayout& l, int32_t mode, bool oneLine,
+                                int32_t ox, int32_t oy) {
+    std::vector<PlacedGlyph> glyphs;
+    const bool vertical = textWindow.vertical != 0;
+    GlyphFont font;
+    font.face = l.face;
+    font.width = l.glyphWidth;
+    font.height = l.glyphHeight;
+    font.bold = l.bold > 0;
+    font.vertical = vertical;
+    int32_t column = 0, line = 0;
+    auto cellX = [&] { return vertical ? ox + (l.columns - line - 1) * l.pitchX : ox + column * l.pitchX; };
+    auto cellY = [&] { return vertical ? oy + column * l.pitchY : oy + line * l.pitchY; };
+    const int32_t perLine = vertical ? l.rows : l.columns;
+    const int32_t lines = vertical ? l.columns : l.rows;
+
+    auto place = [&](std::string_view ch, const GlyphFont& f, int32_t x, int32_t y) {
+        if (mode == 0) {
+            PlacedGlyph p{x, y, f.width, f.height, std::vector<uint8_t>(size_t(f.width) * size_t(f.height)), false};
+            SmoothGlyph(glyphScratch, f, ch, p.coverage.data());
+            glyphs.push_back(std::move(p));
+            return;
+        }
+        int32_t cw = 0, chh = 0;
+        if (mode == 2) {
+            glyphs.push_back({x, y, 0, 0, PlainCoverage(f.face, f.vertical, f.width, f.height, ch, true, &cw, &chh), true});
+            glyphs.back().w = cw;
+            glyphs.back().h = chh;
+        }
+        glyphs.push_back({x + (mode == 2), y + (mode == 2), 0, 0,
+                          PlainCoverage(f.face, f.vertical, f.width, f.height, ch, false, &cw, &chh), false});
+        glyphs.back().w = cw;
+        glyphs.back().h = chh;
+    };
+    auto newLine = [&] {
+        column = 0;
+        ++line;
+    };
+
+    int32_t rubyStartX = 0, rubyStartY = 0, rubyBaseCells = 0;
+    bool inBase = false, inRuby = false;
+    std::string rubyText;
+    for (size_t i = 0; i < text.size() && text[i] != '\0';) {
+        char c = text[i];
+        if (IsBlank(c)) {
+            ++i;
+            continue;
+        }
+        if (!oneLine && (c == '\n' || c == '\\')) {
+            ++i;
+            newLine();
+            continue;
+        }
+        if (c == '(' && !inBase && !inRuby) {
+            inBase = true;
+            rubyStartX = cellX();
+            rubyStartY = cellY();
+            rubyBaseCells = 0;
+            ++i;
+            continue;
+        }
+        if (c == '/' && inBase) {
+            inBase = false;
+            inRuby = true;
+            rubyText.clear();
+            ++i;
+            continue;
+        }
+        if (c == ')' && inRuby) {
+            inRuby = false;
+            GlyphFont rf = font;
+            rf.width = RubyWidth();
+            rf.height = RubyHeight();
+            rf.heavy = true;
+            rf.bold = false;
+            if (!rubySettings.rubyFace.empty()) rf.face = rubySettings.rubyFace;
+            int32_t n = int32_t(rubyText.size());
+            if (rf.width > 0 && rf.height > 0 && n > 0) {
+                int32_t span = rubyBaseCells * (vertical ? l.pitchY : l.pitchX);
+                int32_t step = vertical ? std::max(rf.height, n / 2 > 0 ? (span / (n / 2)) / 2 : 0) : (2 * span) / (n + 1);
+                int32_t size = vertical ? rf.height : rf.width;
+                int32_t offset = step > size ? (step - size) / 2 : 0;
+                for (int32_t k = 0; 2 * k < n; ++k) {
+                    std::string_view rc = std::string_view(rubyText).substr(size_t(2 * k), 2);
+                    if (vertical) place(rc, rf, rubyStartX + l.glyphWidth, rubyStartY + offset + k * step);
+                    else place(rc, rf, rubyStartX + offset + k * step, rubyStartY - rf.height);
+                }
+            }
+            ++i;
+            continue;
+        }
+        std::string_view ch = text.substr(i, size_t(CharBytes(text, i)));
+        i += ch.size();
+        if (inRuby) {
+            rubyText.append(ch);
+            continue;
+        }
+        if (line < lines || oneLine) place(ch, font, cellX(), cellY());
+        if (inBase) ++rubyBaseCells;
+        ++column;
+        if (oneLine) continue;
+        int32_t k = KeepTogetherCount(text.substr(i));
+        if (column + k >= perLine) newLine();
+    }
+    return glyphs;
+}
+
+void RenderCells(ImageObject& object, std::string_view text, const TextSpriteLayout& l,
+                 std::vector<int32_t> colours, int32_t mode, bool oneLine) {
+    if (colours.empty()) colours.push_back(0xFFFFFF);
+    int32_t cellW = 0, cellH = 0;
+    TextCellSize(l, &cellW, &cellH);
+    const int32_t n = int32_t(colours.size());
+    const bool offsetShadow = textWindow.shadowOffsetSet && l.shadow;
+    const int32_t sdx = offsetShadow ? textWindow.shadowDx : 1, sdy = offsetShadow ? textWindow.shadowDy : 0;
+    const bool shadow = l.shadow && mode == 0;
+    const int32_t ox = offsetShadow && sdx < 0 ? -sdx : 0, oy = offsetShadow && sdy < 0 ? -sdy : 0;
+
+    std::string name = object.name;
+    CreateSurface(object, 2 * cellW * n, cellH, 24);
+    object.name = name;
+    object.cellCount = n;
+    object.cellInterval = kNoAnimation;
+    object.cellIntervals.clear();
+    object.loopMode = 3;
+    object.cell = 0;
+    object.alpha = 255;
+    object.transMode = TransMode::Alpha;
+    object.isTextImage = 1;
+    Surface& s = object.surface;
+    if (!HasPicture(s)) return;
+    std::vector<PlacedGlyph> glyphs = LayOut(text, l, mode, oneLine, ox, oy);
+
+    for (int32_t cell = 0; cell < n; ++cell) {
+        const int32_t base = 2 * cellW * cell;
+        uint8_t bgr[3];
+        ColourBytes(colours[size_t(cell)], bgr);
+        for (int32_t y = 0; y < cellH; ++y) std::memset(RowAt(s, y) + size_t(base + cellW) * 3, 255, size_t(cellW) * 3);
+        auto maskAt = [&](int32_t x, int32_t y) { return RowAt(s, y) + size_t(base + cellW + x) * 3; };
+        auto colourAt = [&](int32_t x, int32_t y) { return RowAt(s, y) + size_t(base + x) * 3; };
+        auto inCell = [&](int32_t x, int32_t y) { return x >= 0 && y >= 0 && x < cellW && y < cellH; };
+        for (const PlacedGlyph& g : glyphs) {
+            for (int32_t j = 0; j < g.h; ++j)
+                for (int32_t i = 0; i < g.w; ++i) {
+                    uint8_t a = g.coverage[size_t(j) * size_t(g.w) + size_t(i)];
+                    if (!a) continue;
+                    int32_t x = g.x + i + sdx, y = g.y + j + sdy;
+                    if (shadow && inCell(x, y)) {
+                        uint8_t* m = maskAt(x, y);
+                        uint8_t v = std::min<uint8_t>(m[0], uint8_t(255 - a));
+                        m[0] = m[1] = m[2] = v;
+                        uint8_t* c = colourAt(x, y);
+                        c[0] = c[1] = c[2] = 0;
+                    }
+                }
+            for (int32_t j = 0; j < g.h; ++j)
+                for (int32_t i = 0; i < g.w; ++i) {
+                    uint8_t a = g.coverage[size_t(j) * size_t(g.w) + size_t(i)];
+                    int32_t x = g.x + i, y = g.y + j;
+                    if (!a || !inCell(x, y)) continue;
+                    uint8_t* m = maskAt(x, y);
+                    uint8_t v = std::min<uint8_t>(m[0], uint8_t(255 - a));
+                    m[0] = m[1] = m[2] = v;
+                    uint8_t* c = colourAt(x, y);
+                    if (g.outline) {
+                        c[0] = c[1] = c[2] = 0;
+                    } else if (mode != 0 || c[0] == 0 || c[1] == 0 || c[2] == 0) {
+                        c[0] = T(bgr[0], a);
+                        c[1] = T(bgr[1], a);
+                        c[2] = T(bgr[2], a);
+                    }
+                }
+        }
+    }
+}
+
+}  // namespace
+
+void RenderTextPicture(ImageObject& object, std::string_view text, const TextSpriteLayout& layout,
+                       const std::vector<int32_t>& colours) {
+    RenderCells(object, text, layout, colours, 0, false);
+}
+
+void RenderStringPicture(ImageObject& object, const StringPictureSpec& spec) {
+    const TextWindow& tw = textWindow;
+    const SpriteFont& sf = tw.spriteFont;
+    TextSpriteLayout l;
+    if (sf.glyphWidth != -1) {
+        l = {0, 1, sf.glyphWidth, sf.glyphHeight, sf.pitchX, sf.pitchY, sf.bold, sf.shadow, sf.faceName};
+    } else {
+        l = {0, 1, tw.glyphWidth, tw.glyphHeight, tw.pitchX, tw.pitchY, tw.bold, tw.shadow, tw.pageFontName};
+    }
+    if (spec.sized) {
+        l.glyphWidth = spec.fontWidth;
+        l.glyphHeight = spec.fontHeight;
+        l.pitchX = spec.fontWidth + spec.pitch;
+        l.pitchY = spec.fontHeight;
+    }
+    if (l.glyphWidth <= 0 || l.glyphHeight <= 0 || l.glyphWidth > 1024 || l.glyphHeight > 1024) {
+        l.glyphWidth = std::clamp(l.glyphWidth, 1, 1024);
+        l.glyphHeight = std::clamp(l.glyphHeight, 1, 1024);
+    }
+    int32_t mode = spec.textType < 0 ? tw.glyphMode : spec.textType;
+    if (mode < 0 || mode > 2) mode = 0;
+    // One line: as many cells as characters, two bytes each.
+    int32_t count = 0;
+    for (size_t i = 0; i < spec.text.size() && spec.text[i] != '\0';) {
+        if (IsBlank(spec.text[i])) {
+            ++i;
+            continue;
+        }
+        i += size_t(CharBytes(spec.text, i));
+        ++count;
+    }
+    l.columns = std::max(count, 1);
+    int32_t vertical = textWindow.vertical;
+    textWindow.vertical = 0;
+    RenderCells(object, spec.text, l, spec.colours, mode, true);
+    textWindow.vertical = vertical;
+}
+
+namespace {
+
+// rubyon [w, h [, face]] — ruby glyph size and face, or half the text glyph in the page face
+void ReadRubyOperands() {
+    // A statement separator or a comment ends the operands like the line end: skipping
+    // them would read the next command as a size.
+    SkipBlanks();
+    char next = char(PeekByte());
+    if (next == '\0' || next == '\n' || next == '\r' || next == ':' || next == ';') {
+        rubySettings.rubyWidth = rubySettings.rubyHeight = -1;
+        rubySettings.rubyFace.clear();
+        return;
+    }
+    rubySettings.rubyWidth = ReadExpression();
+    ExpectComma();
+    rubySettings.rubyHeight = ReadExpression();
+    SkipBlanks();
+    if (NextIsComma()) {
+        ExpectComma();
+        ReadStringExpr(&rubySettings.rubyFace);
+    } else {
+        rubySettings.rubyFace.clear();
+    }
+}
+
+// rubyon [w, h [, face]]
+void CmdRubyon() {
+    rubySettings.rubyOn = 1;
+    ReadRubyOperands();
+}
+
+// rubyon2 [w, h [, face]]
+void CmdRubyon2() {
+    rubySettings.rubyPerLine = 1;
+    ReadRubyOperands();
+}
+
+// rubyoff
+void CmdRubyoff() {
+    rubySettings.rubyOn = 0;
+    rubySettings.rubyPerLine = 0;
+}
+
+}  // namespace
+
+void RegisterGlyphCommands() {
+    SetCommandHandler("rubyon", CmdRubyon);
+    SetCommandHandler("rubyon2", CmdRubyon2);
+    SetCommandHandler("rubyoff", CmdRubyoff);
+}
+
+void ResetGlyphsForGame() {
+    for (GlyphScratch* s : {&glyphScratch, &rubyScratch})
+        if (s->pixels.empty()) MakeScratch(*s, 128, 128);
+        else std::fill(s->pixels.begin(), s->pixels.end(), 0);
+}

@@ -1,0 +1,110 @@
+// The one text window: its geometry, fonts, colours and cursor, the page's text pixels
+// (TextLayer), and showing, hiding, clearing and drawing the window.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "graphics/surface.h"
+
+struct SpriteFont {
+    int32_t glyphWidth = -1;   // -1: no sprite font
+    int32_t glyphHeight = 0;
+    int32_t pitchX = 0, pitchY = 0;
+    int32_t bold = 0, shadow = 0;
+    std::string faceName;      // CP932
+};
+
+struct TextWindow {
+    int32_t textLeft = 21, textTop = 16;
+    int32_t columns = 23, rows = 16;
+    int32_t glyphWidth = 26, glyphHeight = 26;
+    int32_t pitchX = 26, pitchY = 28;
+    int32_t textSpeed = 20;    // ms per character; -1 the menu's speed; 0 none
+    int32_t bold = 1, shadow = 1;
+    int32_t windowColour = 0x999999;   // -1: the background is windowImage
+    int32_t windowLeft = 0, windowTop = 0, windowRight = 640, windowBottom = 480;   // inclusive
+    std::string windowImageName;
+    ImageObject windowImage;
+    int32_t cursorColumn = 0, cursorLine = 0;
+    int32_t vertical = 0, verticalRequested = 0;
+    std::string textFontName;     // CP932; font, setfont, the font menu
+    std::string pageFontName;     // the face of the current page
+    std::string defaultFontName;  // defaultfont
+    int32_t textRed = 255, textGreen = 255, textBlue = 255;
+    int32_t shadowOffsetSet = 0, shadowDx = 0, shadowDy = 0;
+    int32_t indent = 0;
+    int32_t textMode = 1;
+    int32_t eraseMode = 1;
+    int32_t keepOnStandingChange = 0;
+    int32_t textHidden = 0;
+    int32_t windowShown = 0;
+    int32_t windowInComposition = 0;
+    std::vector<int32_t> windowChips;
+    int32_t colourTable[256] = {};
+    int32_t glyphMode = 0;   // 0 smoothed, 1 plain, 2 outlined
+    SpriteFont spriteFont;
+    // Flags other subsystems read.
+    int32_t buttonWaitKeepsWindow = 0;   // btnnowindowerase
+    int32_t backlogHidesText = 0;        // the backlog viewer hides the page text
+};
+extern TextWindow textWindow;
+
+// The page's text: the colour already multiplied by the coverage, and the coverage.
+struct TextLayer {
+    Surface surface;              // 24-bit, screen size, bottom-up as every Surface
+    std::vector<uint8_t> mask;    // screenWidth bytes per row, rows in the surface's order
+};
+extern TextLayer textLayer;
+
+inline uint8_t* MaskRowAt(int32_t y) {
+    return textLayer.mask.data() + size_t(textLayer.surface.width) * size_t(textLayer.surface.height - 1 - y);
+}
+
+// How the window reaches the screen and the subsystems around it. The composition and
+// the other subsystems fill these in; a null entry is skipped, so that the text module
+// runs (and is tested) on its own.
+struct TextScreen {
+    Surface* display = nullptr;       // DisplaySurface
+    Surface* composition = nullptr;   // CompositionSurface
+    void (*addDirty)(int32_t left, int32_t top, int32_t right, int32_t bottom) = nullptr;
+    void (*compose)(const ClipRect* rect) = nullptr;   // null rect: the whole screen
+    // Compose(DirtyRect), then the window effect (or effect 1) over it.
+    void (*refreshDirty)(bool windowEffect) = nullptr;
+    // The window effect (or effect 1) from DisplaySurface to CompositionSurface over rect.
+    void (*effect)(const ClipRect& rect, bool windowEffect) = nullptr;
+    void (*repaint)(const ClipRect& rect) = nullptr;   // DisplaySurface to the window
+    // LoadImage with the jpegmode retry; reports its own errors.
+    void (*loadImage)(ImageObject& object, const std::string& spec) = nullptr;
+    void (*setSpriteVisible)(int32_t sprite, bool visible) = nullptr;
+    void (*flushBacklog)() = nullptr;     // lookbackflush
+    void (*startPageHooks)() = nullptr;   // text buttons emptied, page-skip latch cleared
+    void (*setStandingBase)(int32_t y) = nullptr;   // underline
+    void (*keepStandingPictures)() = nullptr;       // noteraseman
+};
+extern TextScreen textScreen;
+
+// Start-up: TextLayer at screen size and black, the start-up values of the window.
+void InitTextWindow();
+// The game-start reset's steps for the window.
+void ResetTextWindowForGame();
+// TextLayer black, its mask zero.
+void ClearTextLayer();
+
+void HideTextWindowFirst();
+// The same with eraseMode taken as 1 (setwindow, textoff).
+void HideTextWindow();
+void ShowTextWindow();
+void StartNewPage();
+// Background and text into target, limited to clip (null: the whole window).
+void DrawTextWindow(Surface& target, const ClipRect* clip);
+ClipRect WindowRect();
+// The window rectangle clamped to the screen; left > right when nothing is left.
+ClipRect ClampedWindowRect();
+
+// The composition draws the window (windowInComposition and textMode).
+bool TextWindowVisible();
+// What the game command does with defaultfont: textFontName and pageFontName.
+void ApplyDefaultFont();
+
+void RegisterTextWindowCommands();
