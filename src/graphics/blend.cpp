@@ -39,6 +39,7 @@ inline unsigned Mul(unsigned a, unsigned b) {
 // Row scratch: colour bytes of an 8-bit source, and one weight per byte.
 std::vector<uint8_t> colourRow, weightRow;
 
+
 uint8_t* Scratch(std::vector<uint8_t>& v, size_t n) {
     if (v.size() < n + 16) v.resize(n + 16);
     return v.data();
@@ -81,15 +82,136 @@ inline void ColourAt(const Source& src, int32_t column, int32_t row, uint8_t out
 
 }  // namespace
 
-void BlendBytes(uint8_t* d, const uint8_t* s, const uint8_t* a, size_t n) {
-    size_t i = 0;
-    for (; i + 16 <= n; i += 16) {
-        U16x16 dv = Widen(d + i), sv = Widen(s + i), av = Widen(a + i);
-        Narrow(d + i, Div255(dv * (255 - av)) + Div255(sv * av));
-    }
-    for (; i < n; ++i) d[i] = uint8_t(Mul(d[i], 255 - a[i]) + Mul(s[i], a[i]));
+namespace {
+
+// Three bytes of weight for each of sixteen pixels, one weight byte per pixel in.
+#if defined(__clang__)
+#define CORVANE_SPREAD(v, ...) __builtin_shufflevector(v, v, __VA_ARGS__)
+#else
+#define CORVANE_SPREAD(v, ...) __builtin_shuffle(v, U8x16{__VA_ARGS__})
+#endif
+inline void Spread(const uint8_t* w, U8x16 out[3]) {
+    U8x16 v;
+    std::memcpy(&v, w, 16);
+    out[0] = CORVANE_SPREAD(v, 0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5);
+    out[1] = CORVANE_SPREAD(v, 5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10);
+    out[2] = CORVANE_SPREAD(v, 10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15);
+}
+#undef CORVANE_SPREAD
+
+inline U8x16 Load16(const uint8_t* p) {
+    U8x16 v;
+    std::memcpy(&v, p, 16);
+    return v;
 }
 
+}  // namespace
+
+namespace {
+
+#if defined(__clang__)
+#define CORVANE_PICK(a, b, ...) __builtin_shufflevector(a, b, __VA_ARGS__)
+#else
+#define CORVANE_PICK(a, b, ...) __builtin_shuffle(a, b, U8x16{__VA_ARGS__})
+#endif
+
+// Byte o of each of sixteen three-byte pixels held in v[0..2].
+template <int o>
+inline U8x16 Channel(const U8x16 v[3]) {
+    if constexpr (o == 0) {
+        U8x16 t = CORVANE_PICK(v[0], v[1], 0, 3, 6, 9, 12, 15, 18, 21, 24, 27, 30, 0, 0, 0, 0, 0);
+        return CORVANE_PICK(t, v[2], 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 17, 20, 23, 26, 29);
+    } else if constexpr (o == 1) {
+        U8x16 t = CORVANE_PICK(v[0], v[1], 1, 4, 7, 10, 13, 16, 19, 22, 25, 28, 31, 0, 0, 0, 0, 0);
+        return CORVANE_PICK(t, v[2], 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 18, 21, 24, 27, 30);
+    } else {
+        U8x16 t = CORVANE_PICK(v[0], v[1], 2, 5, 8, 11, 14, 17, 20, 23, 26, 29, 0, 0, 0, 0, 0, 0);
+        return CORVANE_PICK(t, v[2], 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 16, 19, 22, 25, 28, 31);
+    }
+}
+#undef CORVANE_PICK
+
+inline void Load48(const uint8_t* p, U8x16 v[3]) {
+    for (int k = 0; k < 3; ++k) std::memcpy(&v[k], p + 16 * k, 16);
+}
+
+// Sixteen pixels: d = T(d, 255 − w) + T(s, w), one weight per pixel.
+inline void BlendBlock(uint8_t* d, const uint8_t* s, U8x16 w) {
+    U8x16 a[3];
+    alignas(16) uint8_t bytes[16];
+    std::memcpy(bytes, &w, 16);
+    Spread(bytes, a);
+    for (int k = 0; k < 3; ++k) {
+        U16x16 av = __builtin_convertvector(a[k], U16x16);
+        Narrow(d + 16 * k, Div255(Widen(d + 16 * k) * (255 - av)) + Div255(Widen(s + 16 * k) * av));
+    }
+}
+inline void SelectBlock(uint8_t* d, const uint8_t* s, U8x16 w) {
+    U8x16 a[3];
+    alignas(16) uint8_t bytes[16];
+    std::memcpy(bytes, &w, 16);
+    Spread(bytes, a);
+    for (int k = 0; k < 3; ++k) {
+        U8x16 r = (Load16(d + 16 * k) & ~a[k]) | (Load16(s + 16 * k) & a[k]);
+        std::memcpy(d + 16 * k, &r, 16);
+    }
+}
+inline void AddBlock(uint8_t* d, const uint8_t* s, U8x16 m, uint16_t take) {
+    U8x16 mv[3];
+    alignas(16) uint8_t bytes[16];
+    std::memcpy(bytes, &m, 16);
+    Spread(bytes, mv);
+    for (int k = 0; k < 3; ++k) {
+        U16x16 r = Div255(Widen(d + 16 * k) * __builtin_convertvector(mv[k], U16x16)) +
+                   Div255(Widen(s + 16 * k) * take);
+        U16x16 over = (U16x16)(r > 255);
+        Narrow(d + 16 * k, (r & ~over) | (over & 255));
+    }
+}
+
+// Sixteen pixels: d = min(255, d + T(s, w)).
+inline void AddWeightedBlock(uint8_t* d, const uint8_t* s, U8x16 w) {
+    U8x16 a[3];
+    alignas(16) uint8_t bytes[16];
+    std::memcpy(bytes, &w, 16);
+    Spread(bytes, a);
+    for (int k = 0; k < 3; ++k) {
+        U16x16 r = Widen(d + 16 * k) + Div255(Widen(s + 16 * k) * __builtin_convertvector(a[k], U16x16));
+        U16x16 over = (U16x16)(r > 255);
+        Narrow(d + 16 * k, (r & ~over) | (over & 255));
+    }
+}
+
+inline U8x16 Weaken(U8x16 w, uint16_t alpha) {
+    return __builtin_convertvector(Div255(__builtin_convertvector(w, U16x16) * alpha), U8x16);
+}
+
+}  // namespace
+
+// The kernels are built twice where the compiler can, and the wider form is chosen at
+// run time on processors that have it.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
+#define CORVANE_KERNEL __attribute__((target_clones("avx2", "default")))
+#else
+#define CORVANE_KERNEL
+#endif
+
+CORVANE_KERNEL
+void BlendPixels(uint8_t* d, const uint8_t* s, const uint8_t* w, size_t pixels) {
+    size_t i = 0;
+    for (; i + 16 <= pixels; i += 16, d += 48, s += 48) {
+        U8x16 a[3];
+        Spread(w + i, a);
+        for (int k = 0; k < 3; ++k) {
+            U16x16 av = __builtin_convertvector(a[k], U16x16);
+            Narrow(d + 16 * k, Div255(Widen(d + 16 * k) * (255 - av)) + Div255(Widen(s + 16 * k) * av));
+        }
+    }
+    for (; i < pixels; ++i, d += 3, s += 3)
+        for (int k = 0; k < 3; ++k) d[k] = uint8_t(Mul(d[k], 255 - w[i]) + Mul(s[k], w[i]));
+}
+
+CORVANE_KERNEL
 void BlendBytesConst(uint8_t* d, const uint8_t* s, uint8_t a, size_t n) {
     size_t i = 0;
     const uint16_t keep = uint16_t(255 - a), take = a;
@@ -100,28 +222,90 @@ void BlendBytesConst(uint8_t* d, const uint8_t* s, uint8_t a, size_t n) {
     for (; i < n; ++i) d[i] = uint8_t(Mul(d[i], keep) + Mul(s[i], take));
 }
 
-void SelectBytes(uint8_t* d, const uint8_t* s, const uint8_t* a, size_t n) {
+CORVANE_KERNEL
+void SelectPixels(uint8_t* d, const uint8_t* s, const uint8_t* w, size_t pixels) {
     size_t i = 0;
-    for (; i + 16 <= n; i += 16) {
-        U8x16 dv, sv, av;
-        std::memcpy(&dv, d + i, 16);
-        std::memcpy(&sv, s + i, 16);
-        std::memcpy(&av, a + i, 16);
-        U8x16 r = (dv & ~av) | (sv & av);
-        std::memcpy(d + i, &r, 16);
+    for (; i + 16 <= pixels; i += 16, d += 48, s += 48) {
+        U8x16 a[3];
+        Spread(w + i, a);
+        for (int k = 0; k < 3; ++k) {
+            U8x16 r = (Load16(d + 16 * k) & ~a[k]) | (Load16(s + 16 * k) & a[k]);
+            std::memcpy(d + 16 * k, &r, 16);
+        }
     }
-    for (; i < n; ++i) d[i] = uint8_t((d[i] & ~a[i]) | (s[i] & a[i]));
+    for (; i < pixels; ++i, d += 3, s += 3)
+        for (int k = 0; k < 3; ++k) d[k] = uint8_t((d[k] & ~w[i]) | (s[k] & w[i]));
 }
 
-void AddBytes(uint8_t* d, const uint8_t* s, const uint8_t* m, uint8_t a, size_t n) {
+CORVANE_KERNEL
+void AddPixels(uint8_t* d, const uint8_t* s, const uint8_t* m, uint8_t a, size_t pixels) {
     size_t i = 0;
     const uint16_t take = a;
-    for (; i + 16 <= n; i += 16) {
-        U16x16 r = Div255(Widen(d + i) * Widen(m + i)) + Div255(Widen(s + i) * take);
-        U16x16 over = (U16x16)(r > 255);
-        Narrow(d + i, (r & ~over) | (over & 255));
+    for (; i + 16 <= pixels; i += 16, d += 48, s += 48) {
+        U8x16 mv[3];
+        Spread(m + i, mv);
+        for (int k = 0; k < 3; ++k) {
+            U16x16 r = Div255(Widen(d + 16 * k) * __builtin_convertvector(mv[k], U16x16)) +
+                       Div255(Widen(s + 16 * k) * take);
+            U16x16 over = (U16x16)(r > 255);
+            Narrow(d + 16 * k, (r & ~over) | (over & 255));
+        }
     }
-    for (; i < n; ++i) d[i] = uint8_t(std::min(255u, Mul(d[i], m[i]) + Mul(s[i], a)));
+    for (; i < pixels; ++i, d += 3, s += 3)
+        for (int k = 0; k < 3; ++k) d[k] = uint8_t(std::min(255u, Mul(d[k], m[i]) + Mul(s[k], a)));
+}
+
+
+// Fused rows for 24-bit sources: the mask or key test, the weights and the blend in one
+// pass over sixteen pixels at a time. alpha is -1 or 0..255.
+CORVANE_KERNEL
+void AlphaRow(uint8_t* d, const uint8_t* s, const uint8_t* mask, size_t pixels, int alpha) {
+    size_t i = 0;
+    for (; i + 16 <= pixels; i += 16, d += 48, s += 48, mask += 48) {
+        U8x16 m[3];
+        Load48(mask, m);
+        U8x16 w = 255 - Channel<0>(m);
+        if (alpha != -1) w = Weaken(w, uint16_t(alpha));
+        BlendBlock(d, s, w);
+    }
+    for (; i < pixels; ++i, d += 3, s += 3, mask += 3) {
+        unsigned w = 255u - mask[0];
+        if (alpha != -1) w = Mul(w, unsigned(alpha));
+        for (int k = 0; k < 3; ++k) d[k] = uint8_t(Mul(d[k], 255 - w) + Mul(s[k], w));
+    }
+}
+
+CORVANE_KERNEL
+void TextRow(uint8_t* d, const uint8_t* s, const uint8_t* mask, size_t pixels, uint8_t take) {
+    size_t i = 0;
+    for (; i + 16 <= pixels; i += 16, d += 48, s += 48, mask += 48) {
+        U8x16 m[3];
+        Load48(mask, m);
+        AddBlock(d, s, Channel<0>(m), take);
+    }
+    for (; i < pixels; ++i, d += 3, s += 3, mask += 3)
+        for (int k = 0; k < 3; ++k) d[k] = uint8_t(std::min(255u, Mul(d[k], mask[0]) + Mul(s[k], take)));
+}
+
+CORVANE_KERNEL
+void KeyRow(uint8_t* d, const uint8_t* s, const uint8_t key[3], size_t pixels, int alpha) {
+    U8x16 pattern[3];
+    for (int j = 0; j < 48; ++j) pattern[j / 16][j % 16] = key[j % 3];
+    const uint8_t on = alpha == -1 ? 255 : uint8_t(alpha);
+    size_t i = 0;
+    for (; i + 16 <= pixels; i += 16, d += 48, s += 48) {
+        U8x16 v[3], same[3];
+        Load48(s, v);
+        for (int k = 0; k < 3; ++k) same[k] = (U8x16)(v[k] == pattern[k]);
+        U8x16 isKey = Channel<0>(same) & Channel<1>(same) & Channel<2>(same);
+        U8x16 w = ~isKey & on;
+        if (alpha == -1) SelectBlock(d, s, w);
+        else BlendBlock(d, s, w);
+    }
+    for (; i < pixels; ++i, d += 3, s += 3) {
+        if (s[0] == key[0] && s[1] == key[1] && s[2] == key[2]) continue;
+        for (int k = 0; k < 3; ++k) d[k] = uint8_t(Mul(d[k], 255 - on) + Mul(s[k], on));
+    }
 }
 
 void DrawCell(ImageObject& object, Surface& target, const ClipRect* clip, int32_t x, int32_t y) {
@@ -168,7 +352,6 @@ void DrawCell(ImageObject& object, Surface& target, const ClipRect* clip, int32_
 
     uint8_t* weights = Scratch(weightRow, n);
     uint8_t* colours = src.indexed ? Scratch(colourRow, n) : nullptr;
-    if (!keyed && !alphaMode && A != -1 && A != 255) std::memset(weights, A, n);
 
     for (int64_t j = 0; j < h; ++j) {
         uint8_t* d = RowAt(target, int32_t(ty + j)) + size_t(tx) * 3;
@@ -185,29 +368,21 @@ void DrawCell(ImageObject& object, Surface& target, const ClipRect* clip, int32_
         if (alphaMode) {
             const uint8_t* mask = row + size_t(firstColumn + maskOffset) * 3;
             if (object.isTextImage) {
-                for (int64_t i = 0; i < w; ++i) std::memset(weights + i * 3, mask[i * 3], 3);
-                AddBytes(d, sp, weights, A == -1 ? 255 : uint8_t(A), n);
+                TextRow(d, sp, mask, size_t(w), A == -1 ? 255 : uint8_t(A));
             } else {
-                if (A == -1)
-                    for (int64_t i = 0; i < w; ++i) std::memset(weights + i * 3, 255 - mask[i * 3], 3);
-                else
-                    for (int64_t i = 0; i < w; ++i) std::memset(weights + i * 3, T(255 - mask[i * 3], A), 3);
-                BlendBytes(d, sp, weights, n);
+                AlphaRow(d, sp, mask, size_t(w), A);
             }
-        } else if (keyed) {
+            continue;
+        }
+        if (keyed && !src.indexed) {
+            KeyRow(d, sp, key, size_t(w), A);
+            continue;
+        }
+        if (keyed) {   // 8-bit: the key is a palette index
             const uint8_t on = A == -1 ? 255 : uint8_t(A);
-            if (src.indexed) {
-                for (int64_t i = 0; i < w; ++i)
-                    std::memset(weights + i * 3, row[firstColumn + i] == keyIndex ? 0 : on, 3);
-            } else {
-                for (int64_t i = 0; i < w; ++i) {
-                    const uint8_t* p = sp + i * 3;
-                    bool isKey = ((p[0] ^ key[0]) | (p[1] ^ key[1]) | (p[2] ^ key[2])) == 0;
-                    std::memset(weights + i * 3, isKey ? 0 : on, 3);
-                }
-            }
-            if (A == -1) SelectBytes(d, sp, weights, n);
-            else BlendBytes(d, sp, weights, n);
+            for (int64_t i = 0; i < w; ++i) weights[i] = row[firstColumn + i] == keyIndex ? 0 : on;
+            if (A == -1) SelectPixels(d, sp, weights, size_t(w));
+            else BlendPixels(d, sp, weights, size_t(w));
         } else if (A == -1 || A == 255) {
             std::memcpy(d, sp, n);
         } else {
@@ -218,49 +393,14 @@ void DrawCell(ImageObject& object, Surface& target, const ClipRect* clip, int32_
 
 namespace {
 
-// One source sample of the rotated and matrix draws: its colour and the weight with which
-// it covers the target. The weight depends on the source alone, so a repeated sample
-// reuses it; the blend itself is redone because the target pixel under it differs.
-struct Sample {
-    uint8_t colour[3];
-    uint8_t weight;   // 0 = not drawn
-};
+// A repeated source sample reuses its colour and weight (both depend on the source
+// alone); the blend itself is redone, because the target pixel under it differs.
 
 struct Stepper {
     int64_t u, v;             // 16.16 source position at the row start
     int64_t dudx, dvdx;       // per column
     int64_t dudy, dvdy;       // per row
 };
-
-template <bool kAdditive>
-void StepDraw(const Source& src, Surface& target, int32_t x0, int32_t x1, int32_t y0, int32_t y1,
-              Stepper st, Sample (*sample)(const Source&, const void*, int32_t, int32_t),
-              const void* context) {
-    const int64_t uLimit = int64_t(src.cw) << 16, vLimit = int64_t(src.h) << 16;
-    int32_t lastU = -1, lastV = -1;
-    Sample last{};
-    for (int32_t ty = y0; ty < y1; ++ty) {
-        uint8_t* d = RowAt(target, ty) + size_t(x0) * 3;
-        int64_t u = st.u, v = st.v;
-        for (int32_t tx = x0; tx < x1; ++tx, d += 3, u += st.dudx, v += st.dvdx) {
-            if (u < 0 || u >= uLimit || v < 0 || v >= vLimit) continue;
-            int32_t su = int32_t(u >> 16), sv = int32_t(v >> 16);
-            if (su != lastU || sv != lastV) {
-                last = sample(src, context, su, sv);
-                lastU = su;
-                lastV = sv;
-            }
-            const unsigned a = last.weight;
-            if (!a) continue;
-            for (int k = 0; k < 3; ++k) {
-                if (kAdditive) d[k] = uint8_t(std::min(255u, d[k] + Mul(last.colour[k], a)));
-                else d[k] = uint8_t(Mul(d[k], 255 - a) + Mul(last.colour[k], a));
-            }
-        }
-        st.u += st.dudy;
-        st.v += st.dvdy;
-    }
-}
 
 struct SampleContext {
     TransMode mode;
@@ -269,31 +409,108 @@ struct SampleContext {
     int32_t maskOffset;
 };
 
-Sample SampleAt(const Source& src, const void* context, int32_t su, int32_t sv) {
-    const SampleContext& c = *static_cast<const SampleContext*>(context);
-    Sample out;
-    ColourAt(src, src.cellStart + su, sv, out.colour);
-    if (c.mode == TransMode::Alpha) {
-        uint8_t mask[3];
-        ColourAt(src, src.cellStart + su + c.maskOffset, sv, mask);
-        out.weight = c.alpha >= 255 ? uint8_t(255 - mask[0]) : T(255 - mask[0], c.alpha);
-        return out;
-    }
-    if (c.mode != TransMode::Copy && std::memcmp(out.colour, c.key, 3) == 0) {
-        out.weight = 0;
-        return out;
-    }
-    out.weight = uint8_t(c.alpha);
-    return out;
+template <bool kAdditive, bool kAlpha, bool kKeyed, bool kIndexed>
+void StepDraw(const Source& src, Surface& target, int32_t x0, int32_t x1, int32_t y0, int32_t y1,
+              Stepper st, const SampleContext& c) {
+    const uint64_t uLimit = uint64_t(src.cw) << 16, vLimit = uint64_t(src.h) << 16;
+    const Surface& s = *src.surface;
+    const ptrdiff_t stride = Stride(s);
+    const uint8_t* top = s.pixels.data() + stride * (s.height - 1);   // row 0
+    const uint8_t* palette = s.palette.data();
+    const unsigned alpha = unsigned(c.alpha);
+    const ptrdiff_t bytesPerPixel = kIndexed ? 1 : 3;
+    // Locals, so that the stores into the target do not make the compiler reload them.
+    const ptrdiff_t cellStart = src.cellStart, maskOffset = c.maskOffset;
+    const bool opaque = alpha >= 255;
+    const unsigned key0 = c.key[0], key1 = c.key[1], key2 = c.key[2];
+    const int64_t dudx = st.dudx, dvdx = st.dvdx;
+    int32_t lastU = -1, lastV = -1;
+    unsigned c0 = 0, c1 = 0, c2 = 0, weight = 0;   // the last sample
+    // Tiles keep the source lines a turned picture touches in the cache; the positions are
+    // the same as row by row, since each is the row start plus whole steps.
+    constexpr int32_t kTileW = 64, kTileH = 32;
+    for (int32_t by = y0; by < y1; by += kTileH)
+        for (int32_t bx = x0; bx < x1; bx += kTileW) {
+            const int32_t ey = std::min(by + kTileH, y1), ex = std::min(bx + kTileW, x1);
+            for (int32_t ty = by; ty < ey; ++ty) {
+                uint8_t* d = RowAt(target, ty) + size_t(bx) * 3;
+                int64_t u = st.u + (ty - y0) * st.dudy + (bx - x0) * st.dudx;
+                int64_t v = st.v + (ty - y0) * st.dvdy + (bx - x0) * st.dvdx;
+                // Sixteen samples are gathered, then blended as one vector step.
+                for (int32_t tx = bx; tx < ex; tx += 16, d += 48) {
+                    const int32_t count = std::min(16, ex - tx);
+                    alignas(16) uint8_t colours[48];
+                    alignas(16) uint8_t weights[16] = {};
+                    for (int32_t j = 0; j < count; ++j, u += dudx, v += dvdx) {
+                        // Negative positions wrap to huge unsigned values and fail the same test.
+                        if (uint64_t(u) >= uLimit || uint64_t(v) >= vLimit) continue;
+                        int32_t su = int32_t(u >> 16), sv = int32_t(v >> 16);
+                        if (su != lastU || sv != lastV) {
+                            lastU = su;
+                            lastV = sv;
+                            const uint8_t* row = top - stride * sv;
+                            const uint8_t* p = row + (cellStart + su) * bytesPerPixel;
+                            if (kIndexed) p = palette + size_t(*p) * 4;
+                            c0 = p[0];
+                            c1 = p[1];
+                            c2 = p[2];
+                            if (kAlpha) {
+                                const uint8_t* m = row + (cellStart + su + maskOffset) * bytesPerPixel;
+                                unsigned mask = kIndexed ? palette[size_t(*m) * 4] : m[0];
+                                weight = opaque ? 255 - mask : Mul(255 - mask, alpha);
+                            } else if (kKeyed && c0 == key0 && c1 == key1 && c2 == key2) {
+                                weight = 0;
+                            } else {
+                                weight = alpha;
+                            }
+                        }
+                        colours[j * 3] = uint8_t(c0);
+                        colours[j * 3 + 1] = uint8_t(c1);
+                        colours[j * 3 + 2] = uint8_t(c2);
+                        weights[j] = uint8_t(weight);
+                    }
+                    if (count == 16) {
+                        U8x16 w;
+                        std::memcpy(&w, weights, 16);
+                        if (kAdditive) AddWeightedBlock(d, colours, w);
+                        else BlendBlock(d, colours, w);
+                        continue;
+                    }
+                    for (int32_t j = 0; j < count; ++j) {
+                        const unsigned a = weights[j];
+                        for (int k = 0; k < 3; ++k) {
+                            uint8_t& t = d[j * 3 + k];
+                            const unsigned sc = colours[j * 3 + k];
+                            t = kAdditive ? uint8_t(std::min(255u, t + Mul(sc, a))) : uint8_t(Mul(t, 255 - a) + Mul(sc, a));
+                        }
+                    }
+                }
+            }
+        }
 }
 
 // -1 (no alpha) is opaque; other values outside 0..255 are brought into it.
 int32_t StepAlpha(int32_t alpha) { return alpha == -1 ? 255 : std::clamp(alpha, 0, 255); }
 
+template <bool kAdditive, bool kAlpha, bool kKeyed>
+void StepDrawFor(const Source& src, Surface& target, int32_t x0, int32_t x1, int32_t y0, int32_t y1,
+                 const Stepper& st, const SampleContext& c) {
+    if (src.indexed) StepDraw<kAdditive, kAlpha, kKeyed, true>(src, target, x0, x1, y0, y1, st, c);
+    else StepDraw<kAdditive, kAlpha, kKeyed, false>(src, target, x0, x1, y0, y1, st, c);
+}
+
+template <bool kAdditive>
+void StepDrawMode(const Source& src, Surface& target, int32_t x0, int32_t x1, int32_t y0, int32_t y1,
+                  const Stepper& st, const SampleContext& c) {
+    if (c.mode == TransMode::Alpha) StepDrawFor<kAdditive, true, false>(src, target, x0, x1, y0, y1, st, c);
+    else if (c.mode == TransMode::Copy) StepDrawFor<kAdditive, false, false>(src, target, x0, x1, y0, y1, st, c);
+    else StepDrawFor<kAdditive, false, true>(src, target, x0, x1, y0, y1, st, c);
+}
+
 void RunStepDraw(const Source& src, Surface& target, int32_t x0, int32_t x1, int32_t y0, int32_t y1,
                  const Stepper& st, const SampleContext& context, bool additive) {
-    if (additive) StepDraw<true>(src, target, x0, x1, y0, y1, st, SampleAt, &context);
-    else StepDraw<false>(src, target, x0, x1, y0, y1, st, SampleAt, &context);
+    if (additive) StepDrawMode<true>(src, target, x0, x1, y0, y1, st, context);
+    else StepDrawMode<false>(src, target, x0, x1, y0, y1, st, context);
 }
 
 inline int64_t Fixed(double v) { return int64_t(v * 65536.0); }

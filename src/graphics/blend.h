@@ -20,11 +20,13 @@ void DrawMatrix(ImageObject& object, Surface& target, int32_t x, int32_t y, int3
 // True when pixel (x, y) of the current cell would not be drawn.
 bool IsTransparentAt(const ImageObject& object, int32_t x, int32_t y);
 
-// Row kernels, each byte on its own; exposed for the tests and the benchmark.
-// d = T(d, 255 − a) + T(s, a)
-void BlendBytes(uint8_t* d, const uint8_t* s, const uint8_t* a, size_t n);
+// Row kernels, exposed for the tests and the benchmark. w and m hold one byte per pixel,
+// d and s three.
+// d = T(d, 255 − w) + T(s, w)
+void BlendPixels(uint8_t* d, const uint8_t* s, const uint8_t* w, size_t pixels);
+// d = T(d, 255 − a) + T(s, a) for every byte
 void BlendBytesConst(uint8_t* d, const uint8_t* s, uint8_t a, size_t n);
-// d = s where a is 255, kept where a is 0
-void SelectBytes(uint8_t* d, const uint8_t* s, const uint8_t* a, size_t n);
+// d = s where w is 255, kept where w is 0
+void SelectPixels(uint8_t* d, const uint8_t* s, const uint8_t* w, size_t pixels);
 // d = min(255, T(d, m) + T(s, a))
-void AddBytes(uint8_t* d, const uint8_t* s, const uint8_t* m, uint8_t a, size_t n);
+void AddPixels(uint8_t* d, const uint8_t* s, const uint8_t* m, uint8_t a, size_t pixels);

@@ -348,21 +348,26 @@ TEST(DrawCell, FastMatchesReference) {
 }
 
 TEST(Kernels, MatchTheTableForEveryPair) {
-    std::vector<uint8_t> d(65536 + 7), s(d.size()), a(d.size()), m(d.size());
-    for (size_t i = 0; i < 65536; ++i) {
-        d[i] = uint8_t(i >> 8);
-        s[i] = uint8_t(i * 37);
-        a[i] = uint8_t(i);
+    // Every (target, weight) pair once, with an odd pixel count for the tail.
+    const size_t pixels = 65536 + 7;
+    std::vector<uint8_t> d(pixels * 3), s(pixels * 3), w(pixels), m(pixels);
+    for (size_t i = 0; i < pixels; ++i) {
+        for (int k = 0; k < 3; ++k) {
+            d[i * 3 + k] = uint8_t((i >> 8) + k * 85);
+            s[i * 3 + k] = uint8_t(i * 37 + k);
+        }
+        w[i] = uint8_t(i);
         m[i] = uint8_t(i * 11);
     }
     std::vector<uint8_t> blend = d, add = d, constant = d;
-    BlendBytes(blend.data(), s.data(), a.data(), blend.size());
-    AddBytes(add.data(), s.data(), m.data(), 200, add.size());
+    BlendPixels(blend.data(), s.data(), w.data(), pixels);
+    AddPixels(add.data(), s.data(), m.data(), 200, pixels);
     BlendBytesConst(constant.data(), s.data(), 77, constant.size());
-    for (size_t i = 0; i < d.size(); ++i) {
-        ASSERT_EQ(blend[i], T(d[i], 255 - a[i]) + T(s[i], a[i])) << i;
-        ASSERT_EQ(add[i], std::min(255, T(d[i], m[i]) + T(s[i], 200))) << i;
-        ASSERT_EQ(constant[i], T(d[i], 178) + T(s[i], 77)) << i;
+    for (size_t j = 0; j < d.size(); ++j) {
+        size_t i = j / 3;
+        ASSERT_EQ(blend[j], T(d[j], 255 - w[i]) + T(s[j], w[i])) << j;
+        ASSERT_EQ(add[j], std::min(255, T(d[j], m[i]) + T(s[j], 200))) << j;
+        ASSERT_EQ(constant[j], T(d[j], 178) + T(s[j], 77)) << j;
     }
 }
 
