@@ -76,8 +76,11 @@ struct Converter {
         channels = inChannels;
         if (rate <= 0 || channels <= 0 || channels > 8) return false;
         if (Direct()) return true;
-        AVChannelLayout inLayout, outLayout = AV_CHANNEL_LAYOUT_STEREO;
+        // Mono stays mono through the resampler and is copied to both sides after it,
+        // at the level it had (a mono-to-stereo upmix would lower it by 3 dB).
+        AVChannelLayout inLayout, outLayout;
         av_channel_layout_default(&inLayout, channels);
+        av_channel_layout_default(&outLayout, channels == 1 ? 1 : 2);
         if (swr_alloc_set_opts2(&swr, &outLayout, AV_SAMPLE_FMT_S16, 44100, &inLayout, AV_SAMPLE_FMT_FLT,
                                 rate, 0, nullptr) < 0 || swr_init(swr) < 0) {
             Close();
@@ -100,12 +103,15 @@ struct Converter {
         }
         int room = swr_get_out_samples(swr, frames) + 16;
         if (room <= 0) return;
-        size_t at = to->size();
-        to->resize(at + size_t(room) * 2);
-        uint8_t* outPlane = reinterpret_cast<uint8_t*>(to->data() + at);
+        int outChannels = channels == 1 ? 1 : 2;
+        scratch.resize(size_t(room) * size_t(outChannels));
+        uint8_t* outPlane = reinterpret_cast<uint8_t*>(scratch.data());
         const uint8_t* inPlane = reinterpret_cast<const uint8_t*>(in);
         int got = swr_convert(swr, &outPlane, room, in ? &inPlane : nullptr, in ? frames : 0);
-        to->resize(at + size_t(got > 0 ? got : 0) * 2);
+        for (int i = 0; i < got; ++i) {
+            to->push_back(scratch[size_t(i * outChannels)]);
+            to->push_back(scratch[size_t(i * outChannels + outChannels - 1)]);
+        }
     }
 };
 

@@ -71,7 +71,9 @@ uint32_t MusicThreadPass(uint32_t now, bool onEngineThread) {
             ended = MixerTakeEnd(50);
             if (ended) StopChannel(50);
         }
-        if (!soundDevice.initialised || !soundDevice.active[50] || soundDevice.looping[50] || ended) {
+        // An intro that could not be loaded never ends; the loop part starts at once.
+        if (!soundDevice.initialised || !soundDevice.active[50] || soundDevice.looping[50] || ended ||
+            !soundDevice.hasBuffer[50]) {
             // The mixer has usually started the loop part at the intro's last sample.
             if (!MixerPlaying(51)) {
                 MixerClearEnd(51);

@@ -16,16 +16,19 @@ struct SoundDevice {
 };
 extern SoundDevice soundDevice;
 
-// The lock that loopbgm, its stop and the music thread's chaining share.
+// The lock that loopbgm, its stop and the music thread's chaining share. Recursive:
+// a fade inside loopbgmstop handles window messages, and closing the window stops
+// all sound again on the same thread.
 struct MusicLock {
-    std::mutex mutex;
+    std::recursive_mutex mutex;
+    std::atomic<int> depth{0};
     std::atomic<bool> held{false};
     void lock() {
         mutex.lock();
-        held = true;
+        held = ++depth > 0;
     }
     void unlock() {
-        held = false;
+        held = --depth > 0;
         mutex.unlock();
     }
 };

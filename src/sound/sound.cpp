@@ -161,12 +161,15 @@ void MusicPlay(const std::string& name, bool loop) {
     }
     MixerLoadStream(kMusicVoice, stream);
     sound.musicPlayerActive = true;
-    int32_t start = sound.voiceOnMusic ? sound.voiceAttenuation.load() : sound.currentMusicAttenuation.load();
-    if (sound.bgmFadeInTime > 0) start = 100;
-    SetMusicVolume(start);
+    int32_t target = sound.voiceOnMusic ? sound.voiceAttenuation.load() : sound.currentMusicAttenuation.load();
+    bool fadeIn = sound.bgmFadeInTime > 0;
+    if (fadeIn)
+        MixerSetCentibels(kMusicVoice, kSilentCentibels);   // silent until the first step
+    else
+        SetMusicVolume(target);
     // A looped piece loops inside the mixer, sample to sample.
     MixerPlay(kMusicVoice, loop);
-    if (sound.bgmFadeInTime > 0) FadeIn(sound.currentMusicAttenuation, sound.bgmFadeInTime);
+    if (fadeIn) FadeIn(target, sound.bgmFadeInTime);
     sound.musicLoop = loop;
 }
 
@@ -184,13 +187,15 @@ void MusicStop() {
 
 void LoopMusicPlay(const std::string& intro, const std::string& loop) {
     LoopMusicStop();
-    std::lock_guard<MusicLock> hold(musicThread.musicLock);
     if (intro.empty()) return;
+    // The files are read before the lock is taken: a load error ends the program,
+    // and stopping all sound on the way out takes the lock again.
     sound.introName = intro;
     std::vector<uint8_t> introBytes, loopBytes;
     if (!ReadSoundFile(intro, archiveSettings.noLoadError, &introBytes)) return;
     sound.loopName = loop;
     if (!ReadSoundFile(loop, archiveSettings.noLoadError, &loopBytes)) return;
+    std::lock_guard<MusicLock> hold(musicThread.musicLock);
     LoadChannel(50, intro, introBytes);
     bool loopLoaded = LoadChannel(51, loop, loopBytes);
     SetChannelVolume(50, sound.currentMusicAttenuation);
