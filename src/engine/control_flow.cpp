@@ -64,16 +64,35 @@ void SkipPastNext() {
 
 // goto label
 void CmdGoto() {
+    SkipBlanks();
+    if (const DecodedJump* d = FindDecodedJump()) {
+        TakeDecodedJump(d);
+        return;
+    }
+    int32_t start = engine.scriptPos;
+    bool star = Byte() == '*';
     ReadLabel(&label);
+    int32_t end = engine.scriptPos;
     JumpToLabel(label);
+    if (star) RememberJump(start, end);
 }
 
 // gosub label
 void CmdGosub() {
     if (control.callDepth >= kCallStackSize) StackError("gosub文のせいでスタックが溢れました。");
+    SkipBlanks();
+    if (const DecodedJump* d = FindDecodedJump()) {
+        PushReturn(DecodedJumpEnd(d));
+        TakeDecodedJump(d);
+        return;
+    }
+    int32_t start = engine.scriptPos;
+    bool star = Byte() == '*';
     ReadLabel(&label);
-    PushReturn(engine.scriptPos);
+    int32_t end = engine.scriptPos;
+    PushReturn(end);
     JumpToLabel(label);
+    if (star) RememberJump(start, end);
 }
 
 // return [label]

@@ -4,11 +4,13 @@
 #include <cstring>
 
 #include "engine/command_table.h"
+#include "engine/decode_cache.h"
 #include "engine/engine_state.h"
 #include "engine/error.h"
 #include "engine/game_reset.h"
 #include "engine/labels.h"
 #include "engine/module_registry.h"
+#include "engine/readers.h"
 #include "engine/variables.h"
 #include "sound/voice.h"
 
@@ -67,6 +69,7 @@ void Insert(const CommandName& c) {
 // noticed at the next command, which is always dispatched before a new defsub.
 std::vector<int32_t> userSlots;   // index into defsubNames, -1 when free
 size_t userCount = 0;
+uint32_t userGeneration = 0;      // changes with every defsub added
 
 void InsertUser(int32_t index) {
     const std::string& name = defsubNames[size_t(index)];
@@ -98,6 +101,88 @@ const std::string* FindUser(std::string_view name, uint32_t hash) {
         if (defsubNames[size_t(index)] == name) return &defsubNames[size_t(index)];
     }
 }
+
+// Decoded commands: a command name at a position and what it resolved to (a built-in
+// handler), valid for the same phase and the same defsub list.
+// For `mov`, `add` and `sub` with a `%n` target and a simple operand the whole
+// statement is decoded, and running it is the handler's work without the reading.
+// Likewise `if` and `notif` with one comparison of two simple operands.
+enum class Assignment : uint8_t { None, Mov, Add, Sub, If, Notif };
+enum class Comparison : uint8_t { Equal, NotEqual, Less, LessEqual, Greater, GreaterEqual };
+
+struct DecodedCommand {
+    DecodedSpan span;
+    int32_t end = 0;   // after the name and its blanks, or after the whole statement
+    bool definePhase = false;
+    uint32_t userGeneration = 0;
+    size_t userCount = 0;
+    CommandHandler handler = nullptr;
+    Assignment assignment = Assignment::None;
+    int32_t nameEnd = 0;   // after the name and its blanks
+    int32_t target = 0;
+    SimpleOperand operand;
+    Comparison comparison = Comparison::Equal;
+    SimpleOperand left;    // if / notif: left comparison right
+};
+
+// `simple op simple` not followed by `&`, as the condition reader reads it.
+bool DecodeComparison(const char* s, int32_t pos, SimpleOperand* left, Comparison* op, SimpleOperand* right) {
+    if (!DecodeSimpleOperand(s, pos, left)) return false;
+    int32_t p = left->end;
+    switch (s[p]) {
+    case '=': *op = Comparison::Equal; p += s[p + 1] == '=' ? 2 : 1; break;
+    case '!':
+        if (s[p + 1] != '=') return false;
+        *op = Comparison::NotEqual;
+        p += 2;
+        break;
+    case '<':
+        if (s[p + 1] == '>') *op = Comparison::NotEqual, p += 2;
+        else if (s[p + 1] == '=') *op = Comparison::LessEqual, p += 2;
+        else *op = Comparison::Less, p += 1;
+        break;
+    case '>':
+        if (s[p + 1] == '=') *op = Comparison::GreaterEqual, p += 2;
+        else *op = Comparison::Greater, p += 1;
+        break;
+    default: return false;
+    }
+    while (IsBlank(s[p])) ++p;
+    if (!DecodeSimpleOperand(s, p, right)) return false;
+    return s[right->end] != '&';
+}
+
+bool Compare(Comparison op, int32_t a, int32_t b) {
+    switch (op) {
+    case Comparison::Equal: return a == b;
+    case Comparison::NotEqual: return a != b;
+    case Comparison::Less: return a < b;
+    case Comparison::LessEqual: return a <= b;
+    case Comparison::Greater: return a > b;
+    case Comparison::GreaterEqual: return a >= b;
+    }
+    return false;
+}
+
+inline int32_t ValueOf(const SimpleOperand& o) { return o.variable ? vars.num[o.value] : o.value; }
+
+// `%digits , operand` after mov, add or sub: the statement as the handlers read it.
+bool DecodeAssignment(const char* s, int32_t pos, int32_t* target, SimpleOperand* operand) {
+    if (s[pos] != '%') return false;
+    int32_t p = pos + 1, first = p;
+    uint32_t n = 0;
+    while (s[p] >= '0' && s[p] <= '9') n = n * 10 + uint32_t(s[p++] - '0');
+    if (p == first || p - first > kMaxNumberDigits || n >= uint32_t(kVariableCount)) return false;
+    while (IsBlank(s[p])) ++p;
+    if (s[p] != ',') return false;
+    ++p;
+    while (IsBlank(s[p])) ++p;
+    if (!DecodeSimpleOperand(s, p, operand)) return false;
+    *target = int32_t(n);
+    return true;
+}
+constexpr uint32_t kDecodedCommandMask = 4095;
+DecodedCommand decodedCommands[kDecodedCommandMask + 1];
 
 [[noreturn]] void NotBuilt(std::string_view name) {
     ReportError("命令エラー", Sjis("命令\"") + std::string(name) + Sjis("\"はまだ実装されていません。"));
@@ -144,7 +229,90 @@ void BuildCommandTable() {
     RegisterStringCommands();
 }
 
-void AddUserCommand(const std::string& name) { defsubNames.push_back(name); }
+void AddUserCommand(const std::string& name) {
+    defsubNames.push_back(name);
+    ++userGeneration;
+}
+
+bool DispatchDecoded(bool definePhase) {
+    if (debugState.windowOpen) return false;   // the trace wants the name
+    const char* s = engine.scriptText.data();
+    int32_t pos = engine.scriptPos;
+    const DecodedCommand& d = decodedCommands[DecodeSlot(pos, kDecodedCommandMask)];
+    if (!d.span.Matches(s, int32_t(engine.scriptText.size()), pos) || d.definePhase != definePhase || d.userGeneration != userGeneration ||
+        d.userCount != defsubNames.size())
+        return false;
+    if (d.assignment == Assignment::None) {
+        engine.scriptPos = d.end;
+        if (engine.resetAtNextCommand) {
+            GameStartReset();
+            return true;
+        }
+        d.handler();
+        return true;
+    }
+    if (engine.resetAtNextCommand) {   // the command is not run; its name was read
+        engine.scriptPos = d.nameEnd;
+        GameStartReset();
+        return true;
+    }
+    if (d.assignment == Assignment::If || d.assignment == Assignment::Notif) {
+        bool holds = Compare(d.comparison, ValueOf(d.left), ValueOf(d.operand));
+        if (holds == (d.assignment == Assignment::If)) {
+            engine.scriptPos = d.end;   // the rest of the line runs
+        } else {
+            const void* lf = std::memchr(s + d.end, '\n', size_t(engine.scriptLength - d.end));
+            engine.scriptPos = lf ? int32_t(static_cast<const char*>(lf) - s) + 1 : engine.scriptLength;
+        }
+        return true;
+    }
+    int32_t value = ValueOf(d.operand);
+    int32_t& n = vars.num[d.target];
+    switch (d.assignment) {
+    case Assignment::Mov: n = value; break;
+    case Assignment::Add: n = int32_t(uint32_t(n) + uint32_t(value)); break;
+    default: n = int32_t(uint32_t(n) - uint32_t(value)); break;
+    }
+    ApplyIntLimits();
+    engine.scriptPos = d.end;
+    return true;
+}
+
+void DispatchAndRemember(int32_t start, const std::string& token, bool definePhase) {
+    std::string_view name = token;
+    if (!engine.resetAtNextCommand && !debugState.windowOpen && !name.empty() && name.size() < 16) {
+        bool forceBuiltin = name[0] == '_';
+        std::string_view builtin = forceBuiltin ? name.substr(1) : name;
+        uint32_t hash = Hash(builtin.data(), builtin.size());
+        if (!defsubNames.empty() && defsubNames.size() != userCount) SyncUserCommands();
+        bool user = !forceBuiltin && !defsubNames.empty() && FindUser(builtin, hash);
+        CommandSlot* slot = Find(builtin, hash);
+        if (!user && slot && slot->handler && (definePhase || !slot->defineOnly)) {
+            DecodedCommand& d = decodedCommands[DecodeSlot(start, kDecodedCommandMask)];
+            const char* s = engine.scriptText.data();
+            d.assignment = Assignment::None;
+            int32_t end = engine.scriptPos;
+            if (!forceBuiltin && (name == "mov" || name == "add" || name == "sub") &&
+                DecodeAssignment(s, end, &d.target, &d.operand)) {
+                d.assignment = name == "mov" ? Assignment::Mov : name == "add" ? Assignment::Add : Assignment::Sub;
+                end = d.operand.end;
+            } else if (!forceBuiltin && (name == "if" || name == "notif") &&
+                       DecodeComparison(s, end, &d.left, &d.comparison, &d.operand)) {
+                d.assignment = name == "if" ? Assignment::If : Assignment::Notif;
+                end = d.operand.end;
+            }
+            d.nameEnd = engine.scriptPos;
+            if (d.span.Remember(s, start, end)) {
+                d.end = end;
+                d.definePhase = definePhase;
+                d.userGeneration = userGeneration;
+                d.userCount = defsubNames.size();
+                d.handler = slot->handler;
+            }
+        }
+    }
+    Dispatch(token, definePhase);
+}
 
 void Dispatch(const std::string& token, bool definePhase) {
     if (engine.resetAtNextCommand) {

@@ -1,6 +1,7 @@
 // The command dispatcher: user-defined commands first, then the built-in table,
 // then the voice shortcuts.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,11 @@ bool IsBuiltinCommand(std::string_view name);
 
 // Runs one command whose lower-case name was just read.
 void Dispatch(const std::string& name, bool definePhase);
+// The main loop's way in: a command at scriptPos that was decoded before runs without
+// reading its name again (true); otherwise nothing happens (false) and the main loop
+// reads the name and calls DispatchAndRemember with the position where it started.
+bool DispatchDecoded(bool definePhase);
+void DispatchAndRemember(int32_t start, const std::string& name, bool definePhase);
 
 // The user-defined command names, in definition order. Add with AddUserCommand; a
 // cleared list is noticed by the dispatcher.

@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/decode_cache.h"
 #include "engine/error.h"
 #include "engine/nesting.h"
 #include "engine/readers.h"
+#include "engine/variables.h"
 
 namespace {
 
@@ -25,6 +27,58 @@ struct Token {
 std::vector<Token> tokens;
 std::vector<Token> postfix;
 std::vector<int32_t> stack;
+
+// Decoded expressions of the two commonest forms: a literal `[-]digits` or a variable
+// `%digits`, with nothing after them that continues the expression.
+struct DecodedOperand {
+    DecodedSpan span;
+    int32_t end = 0;
+    bool variable = false;
+    int32_t value = 0;   // the literal, or the variable number (0 to 4095)
+};
+constexpr uint32_t kDecodedOperandMask = 8191;
+DecodedOperand decodedOperands[kDecodedOperandMask + 1];
+
+inline bool ContinuesExpression(const char* s);
+
+}  // namespace
+
+bool DecodeSimpleOperand(const char* s, int32_t pos, SimpleOperand* out) {
+    int32_t p = pos;
+    bool variable = false, negative = false;
+    if (s[p] == '%') {
+        variable = true;
+        ++p;
+    } else if (s[p] == '-') {
+        negative = true;
+        ++p;
+    }
+    int32_t first = p;
+    uint32_t value = 0;
+    while (s[p] >= '0' && s[p] <= '9') value = value * 10 + uint32_t(s[p++] - '0');
+    int32_t digits = p - first;
+    if (digits == 0 || digits > kMaxNumberDigits) return false;
+    if (variable && value >= uint32_t(kVariableCount)) return false;
+    while (IsBlank(s[p])) ++p;
+    if (ContinuesExpression(s + p)) return false;
+    out->variable = variable;
+    out->value = int32_t(negative ? 0u - value : value);
+    out->end = p;
+    return true;
+}
+
+namespace {
+
+// Decodes the simple forms at `pos` into `d`; false for anything else, which is then
+// read the usual way (and reports its own errors).
+bool DecodeOperandAt(const char* s, int32_t pos, DecodedOperand* d) {
+    SimpleOperand o;
+    if (!DecodeSimpleOperand(s, pos, &o) || !d->span.Remember(s, pos, o.end)) return false;
+    d->end = o.end;
+    d->variable = o.variable;
+    d->value = o.value;
+    return true;
+}
 
 [[noreturn]] void BadExpression() { ReportError("エラー", Sjis("式が間違っています")); }
 [[noreturn]] void BadParentheses() { ReportError("エラー", Sjis("式のカッコの対応が間違っています")); }
@@ -132,6 +186,16 @@ int32_t Evaluate() {
 // expression := term (('+' | '-') term)*;  term := factor (('*' | '/' | 'mod') factor)*
 // factor := '-'* (number | '(' expression ')')
 int32_t ReadExpression() {
+    SkipBlanks();
+    if (!debugState.windowOpen) {   // a variable read is traced: decode it every time then
+        const char* script = engine.scriptText.data();
+        int32_t pos = engine.scriptPos;
+        DecodedOperand& d = decodedOperands[DecodeSlot(pos, kDecodedOperandMask)];
+        if (d.span.Matches(script, int32_t(engine.scriptText.size()), pos) || DecodeOperandAt(script, pos, &d)) {
+            engine.scriptPos = d.end;
+            return d.variable ? vars.num[d.value] : d.value;
+        }
+    }
     NestingGuard guard;
     TokenScope scope;
     const char* s = engine.scriptText.data();

@@ -1,6 +1,7 @@
 // The label table, JumpToLabel and the call stack's subroutine frames.
 #include "engine/labels.h"
 
+#include "engine/decode_cache.h"
 #include "engine/engine_state.h"
 #include "engine/error.h"
 #include "engine/read_logs.h"
@@ -19,10 +20,52 @@ const std::string& Folded(std::string_view name) {
     return folded;
 }
 
+// The label table changes only when it is built again.
+uint32_t labelGeneration = 0;
+
 }  // namespace
+
+struct DecodedJump {
+    DecodedSpan span;
+    int32_t end = 0;
+    uint32_t generation = 0;
+    int32_t target = 0;
+    const std::string* name = nullptr;   // the key in labelIndex (nodes never move)
+};
+
+namespace {
+constexpr uint32_t kDecodedJumpMask = 1023;
+DecodedJump decodedJumps[kDecodedJumpMask + 1];
+}  // namespace
+
+const DecodedJump* FindDecodedJump() {
+    int32_t pos = engine.scriptPos;
+    const DecodedJump& d = decodedJumps[DecodeSlot(pos, kDecodedJumpMask)];
+    if (!d.span.Matches(engine.scriptText.data(), int32_t(engine.scriptText.size()), pos) || d.generation != labelGeneration) return nullptr;
+    return &d;
+}
+
+int32_t DecodedJumpEnd(const DecodedJump* d) { return d->end; }
+
+void TakeDecodedJump(const DecodedJump* d) {
+    engine.scriptPos = d->target;
+    AddToLabelLog(*d->name);
+}
+
+void RememberJump(int32_t start, int32_t end) {
+    auto it = control.labelIndex.find(folded);   // the name JumpToLabel just looked up
+    if (it == control.labelIndex.end()) return;
+    DecodedJump& d = decodedJumps[DecodeSlot(start, kDecodedJumpMask)];
+    if (!d.span.Remember(engine.scriptText.data(), start, end)) return;
+    d.end = end;
+    d.generation = labelGeneration;
+    d.target = it->second;
+    d.name = &it->first;
+}
 
 // label-line := blanks '*' token blanks [line feed]
 void ScanLabels() {
+    ++labelGeneration;
     control.labels.clear();
     control.labelIndex.clear();
     const char* s = engine.scriptText.data();
@@ -77,7 +120,4 @@ void CallUserCommand(const std::string& name) {
     JumpToLabel(name);
 }
 
-int32_t StackPosition(int32_t entry, const char* message) {
-    if (entry < 0 || entry > engine.scriptLength) ReportError("スタックエラー", Sjis(message));
-    return entry;
-}
+void StackMismatch(const char* message) { ReportError("スタックエラー", Sjis(message)); }

@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/engine_state.h"
+
 struct Label {
     int32_t position;
     std::string name;   // lower case, without `*`
@@ -36,8 +38,22 @@ void PushReturn(int32_t position);
 // Calls the user command `name` (a defsub): its arguments follow at scriptPos.
 void CallUserCommand(const std::string& name);
 
+// A jump whose `*name` operand at scriptPos was decoded before: the label's position
+// and name, and the position after the operand; null when not decoded yet.
+struct DecodedJump;
+const DecodedJump* FindDecodedJump();
+int32_t DecodedJumpEnd(const DecodedJump* d);
+// Jumps as JumpToLabel would (label log included).
+void TakeDecodedJump(const DecodedJump* d);
+// After a `*name` operand read from `start` to scriptPos and jumped to with JumpToLabel.
+void RememberJump(int32_t start, int32_t end);
+
 // A position taken from the call stack, checked to lie inside the script (frames can
 // be mixed up by noreturn); `message` is reported with the title "スタックエラー".
-int32_t StackPosition(int32_t entry, const char* message);
+[[noreturn]] void StackMismatch(const char* message);
+inline int32_t StackPosition(int32_t entry, const char* message) {
+    if (entry < 0 || entry > engine.scriptLength) StackMismatch(message);
+    return entry;
+}
 
 void RegisterControlCommands();

@@ -14,6 +14,7 @@
 #include "platform/host_options.h"
 #include "shell/window.h"
 #include "text/display.h"
+#include "text/text_window.h"
 #include "text/traps.h"
 
 MainLoopState mainLoop;
@@ -81,7 +82,7 @@ bool AtLineStart() {
 
 void RunDisplayStatement(bool definePhase) {
     if (!mainLoop.lineTagDone && displaySettings.pretextgosub && AtLineStart()) {
-        if (!definePhase && textCursor.column == 0 && textCursor.line == 0 && savePoint.on)
+        if (!definePhase && textWindow.cursorColumn == 0 && textWindow.cursorLine == 0 && savePoint.on)
             RecordSavePoint(engine.scriptPos);
         PushReturn(engine.scriptPos);
         SetCurrentTag("");
@@ -142,7 +143,7 @@ void RunDisplayStatement(bool definePhase) {
     if (!cutAtWait) {
         if (displaySettings.linepage) line += '\\';
         if (displaySettings.linepage2)
-            line += textCursor.line >= textCursor.windowLines - displaySettings.linepage2Margin ? '\\' : '@';
+            line += textWindow.cursorLine >= textWindow.rows - displaySettings.linepage2Margin ? '\\' : '@';
     }
     ShowDisplayStatement(line.c_str(), 0);
     if (engine.resetAtNextCommand) GameStartReset();
@@ -187,7 +188,7 @@ void Step(bool definePhase, std::string& token) {
     CheckTraps();
     const char* s = engine.scriptText.data();
     unsigned char c = uint8_t(s[engine.scriptPos]);
-    if (!definePhase && textCursor.column == 0 && textCursor.line == 0 && savePoint.on)
+    if (!definePhase && textWindow.cursorColumn == 0 && textWindow.cursorLine == 0 && savePoint.on)
         RecordSavePoint(engine.scriptPos);
     if (!mainLoop.readFlags.empty()) MarkRead();
     switch (c) {
@@ -195,8 +196,15 @@ void Step(bool definePhase, std::string& token) {
         ReportError("スクリプトエラー", Sjis("ファイルの終端に達しました。"));
     case '\t': case '\n': case ' ': case ':': case '~':
         ++engine.scriptPos;
-        if (!trapState.armed && mainLoop.readFlags.empty()) SkipSeparatorsAndComments();
-        return;
+        if (trapState.armed || !mainLoop.readFlags.empty()) return;
+        SkipSeparatorsAndComments();
+        // A command right after the run: the next step would begin exactly like this
+        // one (nothing can set a reset or arm a trap between two steps), so it runs now.
+        c = uint8_t(s[engine.scriptPos]);
+        if (!IsCommandStart(c)) return;
+        if (!definePhase && textWindow.cursorColumn == 0 && textWindow.cursorLine == 0 && savePoint.on)
+            RecordSavePoint(engine.scriptPos);
+        break;
     case '*': {
         ReadLabel(&token);
         AddToLabelLog(token);
@@ -223,8 +231,11 @@ void Step(bool definePhase, std::string& token) {
         return;
     }
     if (IsCommandStart(c)) {
-        ReadToken(&token);
-        Dispatch(token, definePhase);
+        if (!DispatchDecoded(definePhase)) {
+            int32_t start = engine.scriptPos;
+            ReadToken(&token);
+            DispatchAndRemember(start, token, definePhase);
+        }
         if (debugState.windowOpen && debugState.stepChecked)
             host->MessageBox("ステップ実行", "ステップ実行中", BoxButtons::Ok, BoxIcon::None);
         return;

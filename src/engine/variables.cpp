@@ -197,17 +197,9 @@ void CmdGlobalon() { vars.globalOn = true; }
 
 }  // namespace
 
-int32_t& NumVar(int32_t n) {
-    if (n < 0 || n >= kVariableCount)
-        ReportError("実行時エラー", Sjis("変数番号が範囲外です。:") + std::to_string(n));
-    return vars.num[n];
-}
+void BadNumVar(int32_t n) { ReportError("実行時エラー", Sjis("変数番号が範囲外です。:") + std::to_string(n)); }
 
-std::string& StrVar(int32_t n) {
-    if (n < 0 || n >= kVariableCount)
-        ReportError("実行時エラー", Sjis("文字列変数番号が範囲外です。:") + std::to_string(n));
-    return vars.str[n];
-}
+void BadStrVar(int32_t n) { ReportError("実行時エラー", Sjis("文字列変数番号が範囲外です。:") + std::to_string(n)); }
 
 void ParseArrayRef(int mode, ArrayRef* ref) {
     ref->number = ReadNumber();

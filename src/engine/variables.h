@@ -53,11 +53,20 @@ struct Variables {
     std::vector<int16_t> clamped;   // the variables whose maximum is not -1
     bool globalOn = false;          // globalSaveOn: gloval.sav is written at exit
 };
+
 extern Variables vars;
 
 // A variable by number; a number outside 0 to 4095 is reported.
-int32_t& NumVar(int32_t n);
-std::string& StrVar(int32_t n);
+[[noreturn]] void BadNumVar(int32_t n);
+[[noreturn]] void BadStrVar(int32_t n);
+inline int32_t& NumVar(int32_t n) {
+    if (uint32_t(n) >= uint32_t(kVariableCount)) BadNumVar(n);
+    return vars.num[n];
+}
+inline std::string& StrVar(int32_t n) {
+    if (uint32_t(n) >= uint32_t(kVariableCount)) BadStrVar(n);
+    return vars.str[n];
+}
 
 // After `?`: the array number, then `[expr]` subscripts. Check mode 0 checks nothing,
 // 1 the full count and bounds, 2 one subscript fewer than declared.
