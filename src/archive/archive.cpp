@@ -48,6 +48,18 @@ struct TableReader {
     bool Name(std::string* out) {
         out->clear();
         for (;;) {
+            if (pos < chunkStart + chunk.size()) {   // the rest of the name within this chunk
+                const uint8_t* from = chunk.data() + (pos - chunkStart);
+                size_t left = chunk.size() - size_t(pos - chunkStart);
+                const void* nul = std::memchr(from, 0, left);
+                size_t n = nul ? size_t(static_cast<const uint8_t*>(nul) - from) : left;
+                out->append(reinterpret_cast<const char*>(from), n);
+                pos += n;
+                if (nul) {
+                    ++pos;
+                    return true;
+                }
+            }
             int b = Byte();
             if (b < 0) return false;
             if (b == 0) return true;
@@ -85,6 +97,44 @@ bool VisitArchive(const std::string& osPath, int prefixLength, ArchiveTable* hea
     return !reader.failed;
 }
 
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHighs = 0x8080808080808080ull;
+
+// Eight ASCII bytes at once: letters to lower case, `/` to `\`.
+inline uint64_t FoldAscii8(uint64_t x) {
+    uint64_t upper = (x + 0x3F * kOnes) & ~(x + 0x25 * kOnes) & kHighs;   // 'A' to 'Z'
+    x |= upper >> 2;
+    uint64_t y = x ^ (0x2F * kOnes);
+    uint64_t slash = ~(((y & ~kHighs) + ~kHighs) | y) & kHighs;            // bytes equal to '/'
+    return x ^ ((slash >> 7) * 0x73);
+}
+
+// FoldArchiveName into a buffer that is reused, so that a lookup allocates nothing.
+void FoldInto(std::string_view name, std::string* out) {
+    const size_t n = name.size();
+    out->resize(n);
+    char* d = out->data();
+    const char* s = name.data();
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t x;
+        std::memcpy(&x, s + i, 8);
+        if (x & kHighs) break;   // a double-byte character: byte by byte from here
+        x = FoldAscii8(x);
+        std::memcpy(d + i, &x, 8);
+    }
+    for (; i < n; ++i) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (IsSjisLead(c) && i + 1 < n) {
+            d[i] = char(c);
+            ++i;
+            d[i] = s[i];
+        } else {
+            d[i] = c == '/' ? '\\' : (c >= 'A' && c <= 'Z') ? char(c + 32) : char(c);
+        }
+    }
+}
+
 bool SameFolded(std::string_view folded, std::string_view stored) {
     if (folded.size() != stored.size()) return false;
     return FoldArchiveName(stored) == folded;
@@ -99,12 +149,15 @@ struct IndexEntry {
     uint32_t storedLength, decodedLength;
     uint8_t archive, kind;
 };
-struct Slot {
-    uint32_t hash;
-    uint32_t entryPlusOne;   // 0: empty
-};
+// A slot holds the top 8 bits of the name's hash and the entry number + 1 (0: empty),
+// so that the table of a large set is small enough to stay in the cache. The set holds
+// at most 11 x 65535 entries, well below 2^24.
+using Slot = uint32_t;
+inline Slot MakeSlot(uint32_t hash, uint32_t entry) { return (hash & 0xFF000000u) | (entry + 1); }
+inline uint32_t SlotEntry(Slot s) { return (s & 0xFFFFFFu) - 1; }
 struct ArchiveIndex {
     bool built = false;
+    std::string paths[10];   // of archives 0 to 9 as they were when the index was built
     std::string names;   // folded names, back to back
     std::vector<IndexEntry> entries;
     std::vector<Slot> slots;
@@ -113,19 +166,29 @@ struct ArchiveIndex {
 ArchiveIndex archiveIndex;
 
 inline uint32_t HashName(std::string_view s) {
-    uint64_t h = 1469598103934665603ull;
-    for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
-    return uint32_t(h ^ (h >> 32));
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ s.size();
+    size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        uint64_t x;
+        std::memcpy(&x, s.data() + i, 8);
+        h = (h ^ x) * 0xff51afd7ed558ccdull;
+        h ^= h >> 32;
+    }
+    uint64_t tail = 0;
+    std::memcpy(&tail, s.data() + i, s.size() - i);
+    h = (h ^ tail) * 0xc4ceb9fe1a85ec53ull;
+    h ^= h >> 29;
+    return uint32_t(h);
 }
 
 const IndexEntry* FindInIndex(std::string_view folded, uint32_t hash) {
     const ArchiveIndex& x = archiveIndex;
     if (x.slots.empty()) return nullptr;
     for (uint32_t i = hash & x.mask;; i = (i + 1) & x.mask) {
-        const Slot& s = x.slots[i];
-        if (s.entryPlusOne == 0) return nullptr;
-        if (s.hash != hash) continue;
-        const IndexEntry& e = x.entries[s.entryPlusOne - 1];
+        Slot s = x.slots[i];
+        if (s == 0) return nullptr;
+        if ((s ^ hash) & 0xFF000000u) continue;
+        const IndexEntry& e = x.entries[SlotEntry(s)];
         if (e.nameLength == folded.size() && std::memcmp(x.names.data() + e.nameOffset, folded.data(), folded.size()) == 0)
             return &e;
     }
@@ -138,12 +201,12 @@ void InsertIntoIndex(uint32_t entryIndex) {
     uint32_t hash = HashName(name);
     for (uint32_t i = hash & x.mask;; i = (i + 1) & x.mask) {
         Slot& s = x.slots[i];
-        if (s.entryPlusOne == 0) {
-            s = Slot{hash, entryIndex + 1};
+        if (s == 0) {
+            s = MakeSlot(hash, entryIndex);
             return;
         }
-        if (s.hash == hash) {
-            const IndexEntry& o = x.entries[s.entryPlusOne - 1];
+        if (((s ^ hash) & 0xFF000000u) == 0) {
+            const IndexEntry& o = x.entries[SlotEntry(s)];
             if (o.nameLength == name.size() && std::memcmp(x.names.data() + o.nameOffset, name.data(), name.size()) == 0)
                 return;   // an earlier entry of the same name hides this one
         }
@@ -253,17 +316,8 @@ struct PictureBits {
 }  // namespace
 
 std::string FoldArchiveName(std::string_view name) {
-    std::string s(name);
-    for (size_t i = 0; i < s.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        if (IsSjisLead(c)) {
-            ++i;
-        } else if (c == '/') {
-            s[i] = '\\';
-        } else if (c >= 'A' && c <= 'Z') {
-            s[i] = char(c + 32);
-        }
-    }
+    std::string s;
+    FoldInto(name, &s);
     return s;
 }
 
@@ -295,10 +349,11 @@ void BuildArchiveIndex() {
     ArchiveIndex& x = archiveIndex;
     x = ArchiveIndex{};
     int prefix = PrefixLength(archiveSettings.flavour);
+    std::string folded;
     for (int number : ArchiveNumbers(true)) {
         ArchiveTable header;
         VisitArchive(ResolvePath(ArchivePath(number)), prefix, &header, [&](const ArchiveTableEntry& e) {
-            std::string folded = FoldArchiveName(e.name);
+            FoldInto(e.name, &folded);
             x.entries.push_back(IndexEntry{uint32_t(x.names.size()), uint32_t(folded.size()), e.offset,
                                            e.storedLength, e.decodedLength, uint8_t(number), e.kind});
             x.names += folded;
@@ -306,10 +361,11 @@ void BuildArchiveIndex() {
         });
     }
     uint32_t capacity = 16;
-    while (capacity < x.entries.size() * 2) capacity <<= 1;
-    x.slots.assign(capacity, Slot{0, 0});
+    while (capacity < x.entries.size() + x.entries.size() / 3) capacity <<= 1;   // load at most 3/4: a small table stays in cache
+    x.slots.assign(capacity, 0);
     x.mask = capacity - 1;
     for (uint32_t i = 0; i < x.entries.size(); ++i) InsertIntoIndex(i);
+    for (int n = 0; n < 10; ++n) x.paths[n] = ArchivePath(n);
     x.built = true;
 }
 
@@ -318,10 +374,12 @@ bool ArchiveIndexBuilt() { return archiveIndex.built; }
 void ForgetArchiveIndex() { archiveIndex = ArchiveIndex{}; }
 
 bool LookupArchiveEntry(std::string_view name, ArchiveEntry* out) {
-    std::string folded = FoldArchiveName(name);
+    thread_local std::string folded;
+    FoldInto(name, &folded);
     if (archiveIndex.built) {
         if (const IndexEntry* e = FindInIndex(folded, HashName(folded))) {
-            out->archivePath = ArchivePath(e->archive);
+            if (e->archive < 10) out->archivePath = archiveIndex.paths[e->archive];
+            else out->archivePath = ArchivePath(e->archive);
             out->kind = e->kind;
             out->offset = e->offset;
             out->storedLength = e->storedLength;

@@ -177,6 +177,15 @@ TEST(ArchiveNames, FoldingKeepsDoubleByteCharactersWhole) {
     EXPECT_EQ(FoldArchiveName("\x83\x41/B"), "\x83\x41\\b");
     EXPECT_EQ(LastComponent("dir\\\x95\x5C.txt"), "\x95\x5C.txt");
     EXPECT_EQ(LastComponent("a/b\\"), "");
+    // Every ASCII byte at every position of a long name folds as one byte alone does.
+    for (int c = 1; c < 128; ++c)
+        for (size_t at = 0; at < 20; ++at) {
+            std::string name(20, 'q');
+            name[at] = char(c);
+            std::string want = name;
+            want[at] = c == '/' ? '\\' : (c >= 'A' && c <= 'Z') ? char(c + 32) : char(c);
+            ASSERT_EQ(FoldArchiveName(name), want) << c << " at " << at;
+        }
 }
 
 }  // namespace
