@@ -308,6 +308,14 @@ void StopSoundForGameStart() {
     CdClose();
 }
 
+void StopSoundForLoad() {
+    WithoutFades([] { StopAllSound(false); });
+    CdClose();
+    WaveStop();
+    for (int ch = 0; ch < kChannelCount; ++ch)
+        if (soundDevice.looping[ch]) StopChannel(ch);
+}
+
 void ForgetRecordedSound() {
     sound.musicSaved = false;
     sound.musicName.clear();

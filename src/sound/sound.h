@@ -40,6 +40,9 @@ void StopAllSound(bool withChannels);
 // close the CD; then forget the recorded music, MIDI, wave and CD track.
 void StopSoundForGameStart();
 void ForgetRecordedSound();
+// Loading a saved game: everything but the one-shot numbered channels stops, nothing
+// fades, the CD closes, the wave channel closes, looping channels stop.
+void StopSoundForLoad();
 // The 30 ms tick's steps, in this order.
 void SoundTimerReleaseChannels();
 void SoundTimerCdLoop();
