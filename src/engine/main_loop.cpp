@@ -1,5 +1,6 @@
 #include "engine/main_loop.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/dispatcher.h"
@@ -247,6 +248,11 @@ void Step(bool definePhase, std::string& token) {
 
 void RunMainLoop(bool definePhase) {
     mainLoop.definePhase = definePhase;
+    // A restart reloads the whole script: it costs a budget of many steps.
+    if (definePhase && mainLoop.commandBudget >= 0) {
+        mainLoop.commandBudget -= std::min<int64_t>(mainLoop.commandBudget, kRestartCost);
+        if (mainLoop.commandBudget == 0) throw EngineExit{3};
+    }
     if (definePhase) {
         JumpToLabel("define");
         ClearTrapLabels();

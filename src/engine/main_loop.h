@@ -14,6 +14,8 @@ struct MainLoopState {
     // Set by in-process runs (the fuzzer) so that endless loops end.
     int64_t commandBudget = -1;
 };
+// What a restart (the define phase run again) takes from the command budget.
+constexpr int64_t kRestartCost = 100;
 extern MainLoopState mainLoop;
 
 // Runs commands and display statements until the phase ends or a restart or quit is asked.
