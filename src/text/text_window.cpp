@@ -5,7 +5,13 @@
 
 #include "engine/engine_state.h"
 #include "graphics/blend.h"
+#include "graphics/composition.h"
+#include "graphics/composition_hooks.h"
+#include "graphics/effects.h"
+#include "graphics/image_load.h"
+#include "graphics/sprites.h"
 #include "text/glyphs.h"
+#include "text/waits.h"
 
 namespace {
 // "ＭＳ ゴシック" in CP932.
@@ -20,7 +26,40 @@ TextWindow textWindow = [] {
     return tw;
 }();
 TextLayer textLayer;
-TextScreen textScreen;
+
+namespace {
+
+void ShowWithEffect(const ClipRect& rect, bool windowEffect) {
+    if (windowEffect) RunWindowEffect(&rect);
+    else RunEffect(1, 0, "", &rect);
+}
+
+}  // namespace
+
+TextScreen textScreen = {
+    &screen.display.surface,
+    &screen.composition.surface,
+    AddDirty,
+    Compose,
+    [](bool windowEffect) {
+        ClipRect r = DirtyClip();
+        Compose(&r);
+        ShowWithEffect(r, windowEffect);
+    },
+    ShowWithEffect,
+    [](const ClipRect&) { PresentDisplay(); },
+    [](ImageObject& object, const std::string& spec) { LoadImage(object, spec); },
+    [](int32_t n, bool visible) {
+        if (n < 0 || n >= kSpriteCount) return;
+        Sprite& s = SpriteAt(n);
+        s.visible = visible ? 1 : 0;
+        AddSpriteDirty(s);
+    },
+    nullptr,   // the backlog is not kept yet
+    [] { waitState.pageSkipLatch = false; },
+    [](int32_t y) { screen.standingBase = y; },
+    [] { screen.keepStandingPictures = true; },
+};
 
 namespace {
 
@@ -92,6 +131,9 @@ void ResetTextWindowForGame() {
     tw.windowShown = 0;
     tw.windowInComposition = 0;
     tw.glyphMode = 0;
+}
+
+void ClearTextPixelsForGame() {
     ClearTextLayer();
     ResetGlyphsForGame();
 }
@@ -139,6 +181,15 @@ ClipRect WindowRect() {
 ClipRect ClampedWindowRect() { return Widened(0); }
 
 bool TextWindowVisible() { return textWindow.windowInComposition != 0 && textWindow.textMode != 0; }
+
+void DrawTextWindowInto(Surface& target, ClipRect clip) { DrawTextWindow(target, &clip); }
+
+bool KeepWindowOnStandingChange() { return textWindow.keepOnStandingChange != 0; }
+
+void ReloadTextWindowPicture() {
+    if (textWindow.windowColour == -1 && !textWindow.windowImageName.empty() && textScreen.loadImage)
+        textScreen.loadImage(textWindow.windowImage, textWindow.windowImageName);
+}
 
 void DrawTextWindow(Surface& target, const ClipRect* clip) {
     TextWindow& tw = textWindow;

@@ -86,8 +86,9 @@ extern TextScreen textScreen;
 
 // Start-up: TextLayer at screen size and black, the start-up values of the window.
 void InitTextWindow();
-// The game-start reset's steps for the window.
+// The game-start reset's steps for the window: its fields, then (later) its pixels.
 void ResetTextWindowForGame();
+void ClearTextPixelsForGame();
 // TextLayer black, its mask zero.
 void ClearTextLayer();
 
