@@ -6,12 +6,15 @@
 #include "engine/game_reset.h"
 #include "engine/readers.h"
 #include "engine/variables.h"
+#include "archive/resource.h"
+#include "text/text_window.h"
 #include "shell/environment.h"
 #include "shell/menu_bar.h"
 #include "shell/window.h"
 #include "text/wait_hooks.h"
 
 WaitState waitState;
+WaitCursor waitCursors[2];
 
 namespace {
 
@@ -165,7 +168,63 @@ void CmdClickvoice() {
 // clickskippage
 void CmdClickskippage() { waitState.clickSkipPage = true; }
 
+void LoadCursorPicture(WaitCursor& cursor, const std::string& spec) {
+    if (textScreen.loadImage) textScreen.loadImage(cursor.image, spec);
+}
+
+void SetCursor(bool relative) {
+    int32_t n = ReadExpression();
+    ExpectComma();
+    std::string picture;
+    ReadStringExpr(&picture);
+    ExpectComma();
+    int32_t x = ReadExpression();
+    ExpectComma();
+    int32_t y = ReadExpression();
+    if (n != 0 && n != 1) ReportError("エラー", Sjis("カーソルは０（通常）と１（クリック消去用）です。"));
+    WaitCursor& cursor = waitCursors[n];
+    cursor.relative = relative;
+    cursor.name = picture;
+    LoadCursorPicture(cursor, picture);
+    cursor.offsetX = x;
+    cursor.offsetY = y;
+}
+
+// setcursor n, picture, x, y
+void CmdSetcursor() { SetCursor(true); }
+
+// abssetcursor n, picture, x, y
+void CmdAbssetcursor() { SetCursor(false); }
+
 }  // namespace
+
+void PlaceWaitCursor(int n, int32_t x, int32_t y) {
+    const WaitCursor& cursor = waitCursors[n];
+    WaitRequest& req = waitState.request;
+    req.waitCursor = n + 1;
+    req.waitCursorX = cursor.offsetX + (cursor.relative ? x : 0);
+    req.waitCursorY = cursor.offsetY + (cursor.relative ? y : 0);
+    req.waitIsPage = n == 1;
+}
+
+void ResetWaitCursorsForGame() {
+    static const char* const kDefaults[2] = {":l/3,160,2;cursor0.bmp", ":l/3,160,2;cursor1.bmp"};
+    static const char* const kFiles[2] = {"cursor0.bmp", "cursor1.bmp"};
+    for (int n = 0; n < 2; ++n) {
+        WaitCursor& cursor = waitCursors[n];
+        // The defaults are optional: a game without them simply shows no cursor.
+        if (ResourceExists(kFiles[n])) LoadCursorPicture(cursor, kDefaults[n]);
+        else FreeImage(cursor.image);
+        cursor.name.clear();
+        cursor.offsetX = cursor.offsetY = 0;
+        cursor.relative = true;
+    }
+}
+
+void ResetAutoclickForGame() {
+    waitState.autoClickOn = false;
+    waitState.autoClickMs = 0;
+}
 
 void TimedWait(int32_t ms, bool interruptible) {
     DiscardPendingMessages(IsClickOrChar);
@@ -195,7 +254,10 @@ void ClickWait() {
     }
     if (req.waitCursor != 0) SaveCursorBackground(req);
     uint32_t t0 = host->NowMs();
-    if (engine.resetPending) return;
+    if (engine.resetPending) {
+        req.waitCursor = 0;
+        return;
+    }
     PlayerWait wait;
     bool globalsWritten = false;
     for (;;) {
@@ -222,7 +284,11 @@ void ClickWait() {
         if (req.waitCursor != 0 && app.lastMessage == MsgType::Wheel && app.pointerX > 0) RunBacklogViewer();
         AnimateSpritesTick();
         if (req.waitCursor != 0) AnimateWaitCursor(req);
-        if (engine.resetPending) return;
+        if (engine.resetPending) {
+            RestoreCursorBackground(req);
+            req.waitCursor = 0;
+            return;
+        }
     }
     const std::string& voice = waitState.clickVoice[req.waitCursor == 2 ? 1 : 0];
     if (!voice.empty() && !input.skipMode) PlayClickVoice(voice);
@@ -249,4 +315,6 @@ void RegisterWaitCommands() {
     SetCommandHandler("autoclick", CmdAutoclick);
     SetCommandHandler("clickvoice", CmdClickvoice);
     SetCommandHandler("clickskippage", CmdClickskippage);
+    SetCommandHandler("setcursor", CmdSetcursor);
+    SetCommandHandler("abssetcursor", CmdAbssetcursor);
 }

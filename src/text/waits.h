@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "graphics/surface.h"
+
 struct WaitRequest {
     int32_t waitCursor = 0;    // 0 none, 1 cursor 0 (click wait), 2 cursor 1 (page wait)
     int32_t waitCursorX = 0, waitCursorY = 0;
@@ -24,6 +26,22 @@ struct WaitState {
     bool rightClickMenuOff = false;   // click and clickpos switch the right-click mode off
 };
 extern WaitState waitState;
+
+// The two wait cursors: 0 for click waits, 1 for page waits.
+struct WaitCursor {
+    ImageObject image;
+    std::string name;        // the specification given to setcursor
+    int32_t offsetX = 0, offsetY = 0;
+    bool relative = true;    // the offset is added to the next text cell's position
+};
+extern WaitCursor waitCursors[2];
+
+// The wait request for cursor n at the text cell (x, y).
+void PlaceWaitCursor(int n, int32_t x, int32_t y);
+// The default cursor pictures, loaded when they are there; names empty, offsets 0, 0.
+void ResetWaitCursorsForGame();
+// autoclick off.
+void ResetAutoclickForGame();
 
 // The click wait; uses and clears the wait request.
 void ClickWait();

@@ -1,0 +1,247 @@
+// The commands that tune display statements: clickstr, kinsoku, textgosub, the cursor,
+// the text speed and puttext.
+#include <string>
+
+#include "engine/dispatcher.h"
+#include "engine/engine_state.h"
+#include "engine/error.h"
+#include "engine/game_reset.h"
+#include "engine/readers.h"
+#include "engine/variables.h"
+#include "text/backlog_hooks.h"
+#include "text/display.h"
+#include "text/text_window.h"
+#include "text/waits.h"
+
+namespace {
+
+// Whole two-byte characters only, so that a cut never splits one.
+void Limit(std::string& s, size_t bytes) {
+    if (s.size() > bytes) s.resize(bytes & ~size_t(1));
+}
+
+// A numeric-variable operand: `%` and a number.
+int32_t ReadVariableNumber(const char* message) {
+    SkipBlanks();
+    if (PeekByte() != '%') ReportError("構文エラー", Sjis(message));
+    ++engine.scriptPos;
+    int32_t n = ReadNumber();
+    NumVar(n);
+    return n;
+}
+
+void StartPageHooks() {
+    displaySettings.textButtons.clear();
+    displaySettings.nextButtonNumber = displaySettings.textButtonStart;
+    waitState.pageSkipLatch = false;
+}
+
+// clickstr characters, lines
+void CmdClickstr() {
+    ReadStringExpr(&displaySettings.clickStr);
+    Limit(displaySettings.clickStr, kMaxClickStr);
+    ExpectComma();
+    displaySettings.linepage2Margin = ReadExpression();
+}
+
+// linepage
+void CmdLinepage() { displaySettings.linepage = true; }
+
+// linepage2 lines
+void CmdLinepage2() {
+    displaySettings.linepage2 = true;
+    displaySettings.linepage2Margin = ReadExpression();
+}
+
+// kinsoku on|off
+void CmdKinsoku() {
+    SkipBlanks();
+    std::string word;
+    ReadToken(&word);
+    if (word == "on") displaySettings.kinsokuOff = false;
+    else if (word == "off") displaySettings.kinsokuOff = true;
+    else ReportError("エラー", Sjis("kinsoku命令にはonかoffを指定してください。"));
+}
+
+void ReadKinsokuPair(std::string* noStart, std::string* noEnd) {
+    ReadStringExpr(noStart);
+    ExpectComma();
+    ReadStringExpr(noEnd);
+}
+
+// setkinsoku no-line-start, no-line-end
+void CmdSetkinsoku() {
+    DisplaySettings& d = displaySettings;
+    ReadKinsokuPair(&d.noLineStart, &d.noLineEnd);
+    Limit(d.noLineStart, kMaxKinsokuSet);
+    Limit(d.noLineEnd, kMaxKinsokuSet);
+}
+
+// addkinsoku no-line-start, no-line-end
+void CmdAddkinsoku() {
+    DisplaySettings& d = displaySettings;
+    std::string start, end;
+    ReadKinsokuPair(&start, &end);
+    d.noLineStart += start;
+    d.noLineEnd += end;
+    Limit(d.noLineStart, kMaxKinsokuSet);
+    Limit(d.noLineEnd, kMaxKinsokuSet);
+}
+
+// zenkakko
+void CmdZenkakko() { displaySettings.zenkakko = true; }
+
+// textgosub *label
+void CmdTextgosub() {
+    SkipBlanks();
+    ReadLabel(&displaySettings.textgosubLabel);
+    displaySettings.textgosub = true;
+}
+
+// pretextgosub *label
+void CmdPretextgosub() {
+    SkipBlanks();
+    ReadLabel(&displaySettings.pretextgosubLabel);
+    displaySettings.pretextgosub = true;
+}
+
+// texec
+void CmdTexec() {
+    DisplaySettings& d = displaySettings;
+    if (!d.textExecPending) return;
+    d.textExecPending = false;
+    if (d.textExecPage) {
+        textWindow.cursorColumn = textWindow.cursorLine = 0;
+        BacklogCommitPage();
+        StartNewPage();
+    } else if (d.textExecLineEnd && textWindow.cursorColumn != 0) {
+        HardNewline();
+    }
+}
+
+// br
+void CmdBr() { HardNewline(); }
+
+// locate column, line
+void CmdLocate() {
+    int32_t column = ReadExpression();
+    ExpectComma();
+    int32_t line = ReadExpression();
+    textWindow.cursorColumn = column;
+    textWindow.cursorLine = line;
+}
+
+// indent n
+void CmdIndent() { textWindow.indent = ReadExpression(); }
+
+// tateyoko n
+void CmdTateyoko() {
+    int32_t n = ReadExpression();
+    textWindow.verticalRequested = n;
+    if (textWindow.cursorColumn == 0 && textWindow.cursorLine == 0) textWindow.vertical = n;
+}
+
+// puttext string
+void CmdPuttext() {
+    std::string text;
+    ReadStringExpr(&text);
+    ShowDisplayStatement(text.c_str(), 0);
+    if (engine.resetAtNextCommand) GameStartReset();
+}
+
+// textclear
+void CmdTextclear() {
+    TextWindow& tw = textWindow;
+    BacklogCommitPage();
+    tw.cursorColumn = tw.cursorLine = 0;
+    ClearTextLayer();
+    tw.pageFontName = tw.textFontName;
+    if (tw.windowShown) {
+        ClipRect r = ClampedWindowRect();
+        r.right += 2;
+        r.bottom += 2;
+        if (r.right > engine.screenWidth - 1) r.right = engine.screenWidth - 1;
+        if (r.bottom > engine.screenHeight - 1) r.bottom = engine.screenHeight - 1;
+        if (textScreen.compose) textScreen.compose(&r);
+        if (textScreen.effect) textScreen.effect(r, false);
+        else if (textScreen.repaint) textScreen.repaint(r);
+        tw.windowShown = tw.windowInComposition = 1;
+    }
+}
+
+// textspeed ms
+void CmdTextspeed() { textWindow.textSpeed = ReadExpression(); }
+
+// textspeeddefault
+void CmdTextspeeddefault() {
+    textWindow.textSpeed = displaySettings.textSpeedDialogMode ? displaySettings.textSpeeds[0] : -1;
+}
+
+// defaultspeed slow, normal, fast
+void CmdDefaultspeed() {
+    for (int k = 0; k < 3; ++k) {
+        if (k > 0) ExpectComma();
+        displaySettings.textSpeeds[k] = ReadExpression();
+    }
+}
+
+// settextspeed min, max
+void CmdSettextspeed() {
+    displaySettings.speedDialogMin = ReadExpression();
+    ExpectComma();
+    displaySettings.speedDialogMax = ReadExpression();
+}
+
+// getcursorpos %x, %y
+void CmdGetcursorpos() {
+    const char* message = "getcurposの第１，２引数は数字変数です。";
+    int32_t vx = ReadVariableNumber(message);
+    ExpectComma();
+    int32_t vy = ReadVariableNumber(message);
+    const TextWindow& tw = textWindow;
+    if (tw.vertical) {
+        NumVar(vx) = tw.textLeft + (tw.columns - tw.cursorLine - 1) * tw.pitchX;
+        NumVar(vy) = tw.textTop + tw.cursorColumn * tw.pitchY;
+    } else {
+        NumVar(vx) = tw.textLeft + tw.cursorColumn * tw.pitchX;
+        NumVar(vy) = tw.textTop + tw.cursorLine * tw.pitchY;
+    }
+}
+
+// getnextline %x, %y
+void CmdGetnextline() {
+    const char* message = "getnextlineの第１，２引数は数字変数です。";
+    int32_t vx = ReadVariableNumber(message);
+    ExpectComma();
+    int32_t vy = ReadVariableNumber(message);
+    NumVar(vx) = textWindow.textLeft;
+    NumVar(vy) = textWindow.textTop + (textWindow.cursorLine + 1) * textWindow.pitchY;
+}
+
+}  // namespace
+
+void RegisterDisplayCommands() {
+    textScreen.startPageHooks = StartPageHooks;
+    SetCommandHandler("clickstr", CmdClickstr);
+    SetCommandHandler("linepage", CmdLinepage);
+    SetCommandHandler("linepage2", CmdLinepage2);
+    SetCommandHandler("kinsoku", CmdKinsoku);
+    SetCommandHandler("setkinsoku", CmdSetkinsoku);
+    SetCommandHandler("addkinsoku", CmdAddkinsoku);
+    SetCommandHandler("zenkakko", CmdZenkakko);
+    SetCommandHandler("textgosub", CmdTextgosub);
+    SetCommandHandler("pretextgosub", CmdPretextgosub);
+    SetCommandHandler("texec", CmdTexec);
+    SetCommandHandler("br", CmdBr);
+    SetCommandHandler("locate", CmdLocate);
+    SetCommandHandler("indent", CmdIndent);
+    SetCommandHandler("tateyoko", CmdTateyoko);
+    SetCommandHandler("puttext", CmdPuttext);
+    SetCommandHandler("textclear", CmdTextclear);
+    SetCommandHandler("textspeed", CmdTextspeed);
+    SetCommandHandler("textspeeddefault", CmdTextspeeddefault);
+    SetCommandHandler("defaultspeed", CmdDefaultspeed);
+    SetCommandHandler("settextspeed", CmdSettextspeed);
+    SetCommandHandler("getcursorpos", CmdGetcursorpos);
+    SetCommandHandler("getnextline", CmdGetnextline);
+}
