@@ -4,6 +4,7 @@
 #include "engine/error.h"
 #include "engine/file_commands.h"
 #include "engine/labels.h"
+#include "graphics/image_load.h"
 #include "shell/dialogs.h"
 #include "shell/environment.h"
 #include "shell/window.h"
@@ -21,4 +22,5 @@ void RegisterAllCommands() {
     RegisterFileCommands();
     RegisterCsvCommands();
     RegisterSoundCommands();
+    RegisterImageCommands();
 }
