@@ -1,7 +1,10 @@
 #include "platform/headless_host.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
+#include <sstream>
 
 #include "platform/autoplay.h"
 
@@ -92,10 +95,58 @@ bool InputText(const std::string&, const std::string&, std::string* text) {
 
 void Minimize() {}
 
+// A `type` event gives the positions of the enabled sliders in order, as numbers
+// between blanks; a slider without a number keeps its position.
+void SliderDialog(SliderDialogSpec* spec) {
+    std::string text;
+    if (!AutoplayTakeText(&text)) return;
+    std::istringstream numbers(text);
+    bool changed = false;
+    for (SliderSpec& s : spec->sliders) {
+        if (!s.enabled || !s.shown) continue;
+        long v;
+        if (!(numbers >> v)) break;
+        s.position = int(std::max<long>(s.minimum, std::min<long>(s.maximum, v)));
+        changed = true;
+    }
+    if (changed && spec->moved) {
+        std::vector<int> positions;
+        for (const SliderSpec& s : spec->sliders) positions.push_back(s.position);
+        spec->moved(positions);
+    }
+}
+
+// A `type` event picks the item with that text; an `answer` event closes the list
+// (cancel or ok), OK when there is none.
+bool ListDialog(const std::string&, const std::vector<std::string>& items, int* selected,
+                void (*)(), int) {
+    std::string text;
+    if (AutoplayTakeText(&text))
+        for (size_t i = 0; i < items.size(); ++i)
+            if (items[i] == text) {
+                *selected = int(i);
+                break;
+            }
+    BoxAnswer answer = BoxAnswer::Ok;
+    AutoplayTakeAnswer(&answer);
+    return answer == BoxAnswer::Ok || answer == BoxAnswer::Yes;
+}
+
+// There is no debug window to show; the engine's own record of it stands in.
+bool OpenDebugWindow(const std::string&, const std::string&, int) { return true; }
+void SetDebugText(const std::string&) {}
+bool PollDebugWindow(bool*) { return true; }
+
+void DesktopSize(int* width, int* height) {
+    *width = 1920;
+    *height = 1080;
+}
+
 const Host kHeadlessHost = {
     "headless", CreateWindow, ShowWindow, SetTitle, SetClientSize, Present, SetMenuBar,
     SetMenuChecked, ShowMenuBar, SetFullScreen, Poll, NowMs, Sleep, StartTimer, StopTimer,
     MessageBox, KeyHeld, PointerPos, WarpPointer, ColorDepth, InputText, Minimize,
+    SliderDialog, ListDialog, OpenDebugWindow, SetDebugText, PollDebugWindow, DesktopSize,
 };
 
 }  // namespace

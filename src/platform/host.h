@@ -11,6 +11,7 @@ enum class MsgType : uint8_t {
     None, KeyDown, KeyUp, SysKeyDown, SysKeyUp, Char,
     LButtonDown, LButtonUp, RButtonDown, RButtonUp, MouseMove, Wheel,
     Timer, Close, Command, Paint, Size, Destroy,
+    DisplayChange,   // the desktop's size changed; x, y: its new width and height
 };
 
 struct Message {
@@ -44,6 +45,27 @@ struct MenuItem {
     bool checked = false;
     bool separator = false;
     std::vector<MenuItem> children;  // non-empty for a popup
+};
+
+// One slider of a setting dialog.
+struct SliderSpec {
+    std::string label;     // UTF-8
+    int minimum = 0, maximum = 100, position = 0;
+    bool vertical = false;
+    bool enabled = true;
+    bool shown = true;
+};
+
+struct SliderDialogSpec {
+    std::string title;     // UTF-8
+    std::vector<SliderSpec> sliders;
+    std::string lowEndLabel, highEndLabel;   // beside the ends of a single slider
+    // Called with the positions after every movement; positions are slider order.
+    void (*moved)(const std::vector<int>& positions) = nullptr;
+    // Called every timerMs while the dialog is open (0: never), so that the engine's
+    // timer keeps running under a modal dialog.
+    void (*tick)() = nullptr;
+    int timerMs = 0;
 };
 
 struct Host {
@@ -82,6 +104,20 @@ struct Host {
     bool (*InputText)(const std::string& title, const std::string& prompt, std::string* text);
     // Minimise the window (full screen is left until the window is restored).
     void (*Minimize)();
+    // A modal dialog of sliders without buttons, closed by its close box or Esc; the
+    // final positions are left in spec->sliders.
+    void (*SliderDialog)(SliderDialogSpec* spec);
+    // A modal drop-down list with OK and Cancel; *selected is the item shown first and,
+    // on OK (true), the item chosen. `tick` as for SliderDialog.
+    bool (*ListDialog)(const std::string& title, const std::vector<std::string>& items,
+                       int* selected, void (*tick)(), int timerMs);
+    // The developer debug window: modeless, below the main window, a text field and a
+    // step-execution check box. Open returns false when the host has none.
+    bool (*OpenDebugWindow)(const std::string& title, const std::string& checkLabel, int gap);
+    void (*SetDebugText)(const std::string& utf8);
+    // False once the player has closed it; *stepChecked is its check box.
+    bool (*PollDebugWindow)(bool* stepChecked);
+    void (*DesktopSize)(int* width, int* height);
 };
 
 extern const Host* host;

@@ -9,6 +9,7 @@
 #include "engine/readers.h"
 #include "platform/files.h"
 #include "shell/window.h"
+#include "sound/sound.h"
 
 EnvironmentSettings env;
 ShellSettings shell;
@@ -94,6 +95,8 @@ void ApplyEnvironment() {
     env.voiceAttenuation = r.Int();
     env.seAttenuation = r.Int();
     env.bgmAttenuation = r.Int();
+    ApplyStoredVolumes(env.voiceAttenuation, env.seAttenuation, env.bgmAttenuation);
+    sound.currentMusicAttenuation = env.bgmAttenuation;
     env.kidokuMode = r.Int() != 0;
     env.bgmDownMode = r.Int();
     engine.saveDir = r.String();
@@ -108,7 +111,15 @@ void ApplyEnvironment() {
     if (!env.kidokuMode) post(MenuId::KidokuOff);
     if (clickPage) post(MenuId::ClickPage);
     if (textSpeedIndex >= 0 && textSpeedIndex <= 2) post(MenuId::TextSlow + textSpeedIndex);
-    if (fontName == shell.defaultFontName) post(MenuId::DefaultFont);
+    if (fontName == shell.defaultFontName) {
+        post(MenuId::DefaultFont);
+    } else {
+        for (int i = 0; i < app.fontCount && size_t(i) < app.fontList.size(); ++i)
+            if (app.fontList[size_t(i)] == fontName) {
+                post(i);
+                break;
+            }
+    }
     for (int i = 0; i < 100; ++i) PumpOne(2);
 }
 

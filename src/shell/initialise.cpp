@@ -11,6 +11,7 @@
 #include "engine/save_data.h"
 #include "engine/variables.h"
 #include "platform/files.h"
+#include "platform/font_raster.h"
 #include "platform/text_conv.h"
 #include "shell/environment.h"
 #include "shell/menu_bar.h"
@@ -53,6 +54,19 @@ void ResetEngineDefaults() {
     SeedRandom(host->NowMs());
 }
 
+// The fixed-pitch Japanese families go into the font popup, at most 180 of them.
+void ListFonts() {
+    app.fontCount = 0;
+    app.fontList.clear();
+    // The rasteriser lists only fixed-pitch faces without the vertical "@" forms.
+    for (const std::string& face : FixedPitchJapaneseFamilies()) {
+        if (app.fontCount >= 180) break;
+        app.fontList.push_back(face.substr(0, 999));
+        ++app.fontCount;
+    }
+    SetFontItems(app.fontList);
+}
+
 void ApplyScreenSize() {
     if (engine.screenWidth != 640 || engine.screenHeight != 480)
         host->SetClientSize(engine.screenWidth, engine.screenHeight);
@@ -66,7 +80,13 @@ void RunOnce() {
     ResetVariables();         // locals cleared; no alias, array or clamp yet
     LoadGlobalVariables();    // globals from gloval.sav
     ScanLabels();
+    app.fontListSuppressed = false;
+    SetMenuCheck(app.checkedFontItem, false);
+    app.checkedFontItem = MenuId::DefaultFont;
+    SetMenuCheck(MenuId::DefaultFont, true);
     RunMainLoop(true);
+    if (!app.fontListSuppressed) ListFonts();
+    if (!app.menuRemoved) host->SetMenuBar(&app.menu);
     if (!engine.restartRequested) ApplyEnvironment();
     if (!engine.restartRequested) {
         if (!app.windowShown) {

@@ -11,6 +11,7 @@
 #include "platform/host.h"
 #include "platform/host_options.h"
 #include "shell/initialise.h"
+#include "shell/window.h"
 #ifdef CORVANE_HAVE_QT
 #include "platform/qt_host.h"
 #endif
@@ -27,6 +28,7 @@ const char kUsage[] =
     "  --audio-out FILE   write the mixed sound as a 44100 Hz 16-bit stereo WAV file\n"
     "  --max-time MS      with --headless, end after MS ms of engine time (default 600000)\n"
     "  --lock NAME        name of the single-instance lock\n"
+    "  --menu-dump FILE   at the end, write the menu bar with its check marks to FILE\n"
     "  --help, --version\n"
     "The headless and autoplay contract is in docs/automation.md.\n";
 
@@ -84,6 +86,9 @@ int main(int argc, char** argv) {
             if (!value(&options.lockName) || options.lockName.empty())
                 return BadCommandLine("--lock needs a name");
             lockGiven = true;
+        } else if (arg == "--menu-dump") {
+            if (!value(&app.menuDumpPath)) return BadCommandLine("--menu-dump needs a file");
+            app.menuDumpPath = AbsolutePath(app.menuDumpPath);
         } else if (arg.size() > 1 && arg[0] == '-') {
             return BadCommandLine("unknown option " + arg);
         } else if (gameDir.empty()) {

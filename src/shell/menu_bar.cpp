@@ -1,13 +1,16 @@
 #include "shell/menu_bar.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "engine/engine_state.h"
 #include "engine/main_loop.h"
 #include "engine/variables.h"
 #include "platform/text_conv.h"
+#include "shell/dialogs.h"
 #include "shell/environment.h"
 #include "shell/window.h"
+#include "sound/mci_players.h"
 #include "text/waits.h"
 
 namespace {
@@ -35,11 +38,36 @@ MenuItem* FindItem(std::vector<MenuItem>& items, int id) {
     return nullptr;
 }
 
-void SwitchFullScreen(bool on) {
-    SetMenuCheck(MenuId::Full, on);
-    SetMenuCheck(MenuId::Window, !on);
-    if (app.fullScreen == on) return;
-    if (host->SetFullScreen(on)) app.fullScreen = on;
+void EnterFullScreen() {
+    SetMenuCheck(MenuId::Window, false);
+    SetMenuCheck(MenuId::Full, true);
+    if (app.fullScreen) return;
+    app.modeSwitching = true;
+    // The desktop keeps its mode: the host covers it and scales the game, black borders.
+    if (!host->SetFullScreen(true)) {
+        app.modeSwitching = false;
+        return;
+    }
+    if (!app.menuRemoved) host->ShowMenuBar(false);
+    app.fullScreen = true;
+    app.menuHidden = true;
+    PostToWindow({MsgType::MouseMove, 0, 0, 1});   // the pointer state is refreshed
+    app.modeSwitching = false;
+}
+
+void LeaveFullScreen() {
+    if (!app.menuRemoved && app.menuHidden) {
+        app.menuHidden = false;
+        host->ShowMenuBar(true);
+    }
+    SetMenuCheck(MenuId::Full, false);
+    SetMenuCheck(MenuId::Window, true);
+    if (!app.fullScreen) return;
+    app.fullScreen = false;
+    app.modeSwitching = true;
+    host->SetFullScreen(false);   // back in the middle of the desktop
+    PostToWindow({MsgType::MouseMove, 0, 0, 1});
+    app.modeSwitching = false;
 }
 
 }  // namespace
@@ -59,6 +87,22 @@ std::vector<MenuItem> BuildResourceMenu() {
         Item("バージョン情報", Version),
         Item("終了", End),
     };
+}
+
+void SetFontItems(const std::vector<std::string>& cp932Names) {
+    for (MenuItem& top : app.menu) {
+        auto& items = top.children;
+        auto defaultItem = std::find_if(items.begin(), items.end(),
+                                        [](const MenuItem& m) { return m.id == MenuId::DefaultFont; });
+        if (defaultItem == items.end()) continue;
+        // A restart lists the fonts again: the old items go first, so none is doubled.
+        items.erase(items.begin(), defaultItem);
+        std::vector<MenuItem> fonts;
+        for (size_t i = 0; i < cp932Names.size(); ++i)
+            fonts.push_back(Item(Cp932ToUtf8(cp932Names[i]).c_str(), int(i)));
+        items.insert(items.begin(), fonts.begin(), fonts.end());
+        return;
+    }
 }
 
 void SetMenuCheck(int id, bool checked) {
@@ -107,8 +151,8 @@ void HandleMenuCommand(int id) {
     using namespace MenuId;
     switch (id) {
     case End: PostToWindow({MsgType::Close, 0, 0, 0}); break;
-    case Full: SwitchFullScreen(true); break;
-    case Window: SwitchFullScreen(false); break;
+    case Full: EnterFullScreen(); break;
+    case Window: LeaveFullScreen(); break;
     case DefaultFont:
         env.textFontName = shell.defaultFontName;
         MoveFontCheck(DefaultFont);
@@ -135,14 +179,18 @@ void HandleMenuCommand(int id) {
         env.waveOn = id == WaveOn;
         break;
     case Auto: input.autoMode = true; break;
+    case CdDrive: RunCdDriveDialog(); break;
     case CdOn:
         CheckOneOf(CdOn, {CdOn, CdOff});
-        env.cdAudioOn = true;
+        CdMenuOn();
         break;
     case CdOff:
+        CdMenuOff();
         CheckOneOf(CdOff, {CdOn, CdOff});
-        env.cdAudioOn = false;
         break;
+    case DwaveVolume: RunVolumeDialog(); break;
+    case TextSpeed: RunTextSpeedDialog(); break;
+    case AutoSpeed: RunAutoSpeedDialog(); break;
     case KidokuOn: case KidokuOff:
         CheckOneOf(id, {KidokuOn, KidokuOff});
         env.kidokuMode = id == KidokuOn;
@@ -155,7 +203,7 @@ void HandleMenuCommand(int id) {
         break;
     case AltEnter: PostToWindow({MsgType::Command, app.fullScreen ? Window : Full, 0, 0}); break;
     default:
-        if (id >= 0 && id < app.fontCount) {
+        if (id >= 0 && id < app.fontCount && size_t(id) < app.fontList.size()) {
             env.textFontName = app.fontList[size_t(id)];
             MoveFontCheck(id);
         }

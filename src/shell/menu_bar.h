@@ -1,5 +1,6 @@
 // The menu bar IDR_MENU and its commands.
 #pragma once
+#include <string>
 #include <vector>
 
 #include "platform/host.h"
@@ -7,4 +8,6 @@
 // The resource menu, texts in UTF-8, check marks as the resource has them.
 std::vector<MenuItem> BuildResourceMenu();
 void SetMenuCheck(int id, bool checked);
+// The font popup's font items, before its "デフォルト"; an item's id is its index.
+void SetFontItems(const std::vector<std::string>& cp932Names);
 void HandleMenuCommand(int id);

@@ -1,5 +1,6 @@
 #include "shell/window.h"
 
+#include <algorithm>
 #include <deque>
 
 #include "engine/dispatcher.h"
@@ -8,12 +9,14 @@
 #include "engine/readers.h"
 #include "engine/save_data.h"
 #include "engine/variables.h"
+#include "graphics/composition.h"
 #include "platform/files.h"
 #include "platform/host_options.h"
 #include "platform/text_conv.h"
 #include "shell/environment.h"
 #include "shell/menu_bar.h"
 #include "sound/sound.h"
+#include "text/waits.h"
 
 AppRecord app;
 InputState input;
@@ -21,14 +24,78 @@ InputState input;
 namespace {
 
 std::deque<Message> posted;
-std::vector<uint8_t> blackFrame;
+std::string lastDebugText;   // what the debug window shows now (CP932)
 
 void HandleChar(int character) {
     input.skipMode = false;
     app.pointerX = character;
     if (character == 'n') PostToWindow({MsgType::Command, MenuId::Skip, 0, 0});
     if (character == ' ' || character == '\r') input.leftClicked = true;
-    if (character == 'd' && engine.scriptFromTextFiles) debugState.windowOpen = true;
+    if (character == 'd' && engine.scriptFromTextFiles) OpenDebugWindow();
+}
+
+constexpr int kF10 = 0x79;
+
+// False when the key is swallowed: F10 while the game reads the function keys.
+bool KeyPassesOn(int key) { return !(app.readingFunctionKeys && key == kF10); }
+
+void HandleKeyUp(int key) {
+    if (!KeyPassesOn(key)) return;
+    if (key == Key::Alt && app.fullScreen && app.menuHidden && !app.menuRemoved) {
+        app.menuHidden = false;
+        host->ShowMenuBar(true);
+    }
+}
+
+// In full screen the menu bar comes down while the pointer is near the top edge.
+void HandlePointerMove(int x, int y) {
+    app.pointerX = x;
+    app.pointerY = y;
+    if (!app.fullScreen || app.menuRemoved) return;
+    if (y < 20 && app.menuHidden) {
+        app.menuHidden = false;
+        host->ShowMenuBar(true);
+    } else if (y >= 20 && !app.menuHidden) {
+        app.menuHidden = true;
+        host->ShowMenuBar(false);
+    }
+}
+
+// A minimised full-screen window comes back full screen.
+void HandleSize(int kind) {
+    if (kind != 0 || !app.fullScreen) return;
+    int width = 0, height = 0;
+    host->DesktopSize(&width, &height);
+    if (width > engine.screenWidth) {
+        app.fullScreen = false;
+        PostToWindow({MsgType::Command, MenuId::Full, 0, 0});
+    }
+}
+
+void HandleDisplayChange(int desktopWidth) {
+    if (app.modeSwitching || app.fullScreen) return;
+    if (desktopWidth > engine.screenWidth) host->SetClientSize(engine.screenWidth, engine.screenHeight);
+}
+
+void WriteMenuDump() {
+    if (app.menuDumpPath.empty()) return;
+    std::string text = DescribeMenu(app.menu);
+    WriteFileAtomic(app.menuDumpPath, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+void DescribeItems(const std::vector<MenuItem>& items, int depth, std::string* out) {
+    for (const MenuItem& m : items) {
+        out->append(size_t(depth) * 2, ' ');
+        if (m.separator) {
+            *out += "-\n";
+            continue;
+        }
+        if (m.checked) *out += "[x] ";
+        *out += m.text;
+        if (m.children.empty()) *out += " (" + std::to_string(m.id) + ")";
+        *out += "\n";
+        DescribeItems(m.children, depth + 1, out);
+    }
 }
 
 void HandleButtonUp(bool right, int x, int y) {
@@ -50,13 +117,15 @@ void HandleClose() {
         return;
     }
     engine.quitRequested = true;
+    NotifyPluginsFinishing();
     input.skipMode = false;
     input.autoMode = false;
+    waitState.autoClickOn = false;
     ReleaseInstanceLock();
     DestroyMainWindow(0);
 }
 
-// The 30 ms tick: the sound, CD, MIDI and movie loops live here as they are built.
+// The 30 ms tick: the sound, CD, MIDI and movie loops, in this order.
 void HandleTimer() {
     SoundTimerReleaseChannels();
     SoundTimerCdLoop();
@@ -66,7 +135,7 @@ void HandleTimer() {
 }
 
 // createdebugwindow
-void CmdCreatedebugwindow() { debugState.windowOpen = true; }
+void CmdCreatedebugwindow() { OpenDebugWindow(); }
 
 // ctrlalt
 void CmdCtrlalt() { app.ctrlAlt = true; }
@@ -97,6 +166,7 @@ void DiscardPendingMessages(bool (*match)(const Message&)) {
 
 bool PumpOne(int pauseMs) {
     if (pauseMs > 0) host->Sleep(uint32_t(pauseMs));
+    SyncDebugWindow();
     Message m;
     if (!TakeMessage(&m)) return false;
     WindowProc(m);
@@ -106,13 +176,12 @@ bool PumpOne(int pauseMs) {
 void WindowProc(const Message& m) {
     app.lastMessage = m.type;
     switch (m.type) {
+    case MsgType::KeyDown: case MsgType::SysKeyDown: KeyPassesOn(m.param); break;
+    case MsgType::KeyUp: case MsgType::SysKeyUp: HandleKeyUp(m.param); break;
     case MsgType::Char: HandleChar(m.param); break;
     case MsgType::Command: HandleMenuCommand(m.param); break;
     case MsgType::Timer: HandleTimer(); break;
-    case MsgType::MouseMove:
-        app.pointerX = m.x;
-        app.pointerY = m.y;
-        break;
+    case MsgType::MouseMove: HandlePointerMove(m.x, m.y); break;
     case MsgType::LButtonDown: case MsgType::RButtonDown:
         app.pointerX = m.x;
         app.pointerY = m.y;
@@ -122,7 +191,11 @@ void WindowProc(const Message& m) {
     case MsgType::LButtonUp: HandleButtonUp(false, m.x, m.y); break;
     case MsgType::RButtonUp: HandleButtonUp(true, m.x, m.y); break;
     case MsgType::Wheel: app.pointerX = m.param; break;
-    case MsgType::Paint: PaintWindow(); break;
+    case MsgType::Paint:
+        if (!app.screenOwnedByPlugin) PaintWindow();
+        break;
+    case MsgType::Size: HandleSize(m.param); break;
+    case MsgType::DisplayChange: HandleDisplayChange(m.x); break;
     case MsgType::Close: HandleClose(); break;
     case MsgType::Destroy: DestroyMainWindow(0);
     default: break;
@@ -136,13 +209,12 @@ bool SkipKeyHeld() {
 }
 
 void PresentBlackScreen() {
-    int stride = ((24 * engine.screenWidth + 31) / 32) * 4;
-    blackFrame.assign(size_t(stride) * engine.screenHeight, 0);
-    host->Present(FrameView{engine.screenWidth, engine.screenHeight, stride, blackFrame.data()});
+    EnsureScreenSurfaces();
+    std::fill(DisplaySurface().pixels.begin(), DisplaySurface().pixels.end(), 0);
+    PresentDisplay();
 }
 
-// Until the composition lands, the display is the black screen of the reset.
-void PaintWindow() { PresentBlackScreen(); }
+void PaintWindow() { PresentDisplay(); }
 
 void SetWindowTitle(const std::string& cp932) {
     app.title = cp932;
@@ -157,9 +229,40 @@ void ShowMainWindow() {
     PaintWindow();
 }
 
+void OpenDebugWindow() {
+    if (debugState.windowOpen) return;
+    if (!host->OpenDebugWindow("デバッグウィンドウ", "ステップ実行", 40)) return;
+    debugState.windowOpen = true;
+    lastDebugText.clear();
+    SyncDebugWindow();
+}
+
+void SyncDebugWindow() {
+    if (!debugState.windowOpen) return;
+    bool step = debugState.stepChecked;
+    if (!host->PollDebugWindow(&step)) {
+        // Its close box destroys it; the main loop stops tracing.
+        debugState.windowOpen = false;
+        debugState.stepChecked = false;
+        return;
+    }
+    debugState.stepChecked = step;
+    if (debugState.windowText != lastDebugText) {
+        lastDebugText = debugState.windowText;
+        host->SetDebugText(Cp932ToUtf8(lastDebugText));
+    }
+}
+
+std::string DescribeMenu(const std::vector<MenuItem>& menu) {
+    std::string out;
+    DescribeItems(menu, 0, &out);
+    return out;
+}
+
 void DestroyMainWindow(int status) {
     host->StopTimer();
     app.timerRunning = false;
+    WriteMenuDump();
     WritePersistentFiles();
     SaveEnvironment();
     StopAllSound();

@@ -19,6 +19,13 @@ struct AppRecord {
     int checkedFontItem = 40004;
     std::vector<std::string> fontList;   // CP932 face names; an index is its menu item's id
     int fontCount = 0;
+    bool menuHidden = false;        // full screen: the bar shows only near the top edge
+    bool modeSwitching = false;     // the engine itself changes the display mode
+    bool menuRemoved = false;       // deletemenu: no menu bar at all, for the whole process
+    bool fontListSuppressed = false;   // resetmenu, deletemenu: no font items this run
+    bool readingFunctionKeys = false;  // getfunction, btndef: F10 is a key of the game
+    bool screenOwnedByPlugin = false;  // a plug-in or movie draws on the window itself
+    std::string menuDumpPath;       // --menu-dump: the menu bar is written there at the end
 };
 extern AppRecord app;
 
@@ -69,5 +76,13 @@ void ShowMainWindow();
 // Calls out to parts not built yet; each has nothing to do until its part lands.
 void NotifyPluginsFinishing();
 void StopEverythingThatSounds();
+
+// The developer debug window: opened once, kept in step with debugState.
+void OpenDebugWindow();
+void SyncDebugWindow();
+
+// The menu bar as text, one item a line: indentation per level, "[x] " for a check
+// mark, the text and the command identifier.
+std::string DescribeMenu(const std::vector<MenuItem>& menu);
 
 void RegisterWindowCommands();

@@ -6,11 +6,21 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QCursor>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QScreen>
+#include <QSlider>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <unistd.h>
 
 #include <chrono>
@@ -36,6 +46,10 @@ struct QtHost {
     int timerPeriod = 0;
     uint32_t nextTimer = 0;
     int pointerX = 0, pointerY = 0;
+    QPointer<QDialog> debugWindow;
+    QPlainTextEdit* debugText = nullptr;
+    QCheckBox* debugStep = nullptr;
+    bool screenWatched = false;
 };
 
 QtHost qt;
@@ -74,8 +88,24 @@ int RunModal(QDialog& dialog) {
     return result;
 }
 
+// A desktop whose size changes sends the display-change message.
+void WatchScreen() {
+    QScreen* s = QGuiApplication::primaryScreen();
+    if (!s || qt.screenWatched) return;
+    qt.screenWatched = true;
+    QObject::connect(s, &QScreen::geometryChanged, [](const QRect& r) {
+        Queue({MsgType::DisplayChange, 0, r.width(), r.height()});
+    });
+}
+
 void CreateWindow(int width, int height) {
-    if (!qt.window) qt.window = new MainWindow(Queue);
+    if (!qt.window) {
+        qt.window = new MainWindow(Queue);
+        // The window starts without a title, which a desktop shows as nothing at all;
+        // our name stands there until the game's caption replaces it.
+        qt.window->setWindowTitle("corvane");
+        WatchScreen();
+    }
     qt.window->View()->SetGameSize(width, height);
     qt.window->PlaceWindowed(true);
 }
@@ -299,10 +329,156 @@ void Minimize() {
     ProcessEvents();
 }
 
+// Runs a modal dialog with the engine's timer going on under it.
+int RunModalTicking(QDialog& dialog, void (*tick)(), int timerMs) {
+    QTimer timer;
+    if (tick && timerMs > 0) {
+        QObject::connect(&timer, &QTimer::timeout, [tick] { tick(); });
+        timer.start(timerMs);
+    }
+    return RunModal(dialog);
+}
+
+// Esc and the close box close these dialogs; there are no buttons.
+void SliderDialog(SliderDialogSpec* spec) {
+    QDialog dialog(BoxParent());
+    dialog.setWindowTitle(QString::fromStdString(spec->title));
+    std::vector<QSlider*> sliders;
+    auto positions = [&] {
+        std::vector<int> p;
+        for (QSlider* s : sliders) p.push_back(s->value());
+        return p;
+    };
+    bool anyVertical = false;
+    for (const SliderSpec& s : spec->sliders) anyVertical |= s.vertical;
+    QLayout* layout;
+    if (anyVertical) layout = new QHBoxLayout(&dialog);
+    else layout = new QVBoxLayout(&dialog);
+    for (const SliderSpec& s : spec->sliders) {
+        auto* column = new QWidget(&dialog);
+        auto* box = new QGridLayout(column);
+        auto* slider = new QSlider(s.vertical ? Qt::Vertical : Qt::Horizontal, column);
+        slider->setRange(s.minimum, s.maximum);
+        slider->setValue(s.position);
+        slider->setEnabled(s.enabled);
+        // A vertical slider's top end is its minimum, as the platform's track bars have it.
+        if (s.vertical) slider->setInvertedAppearance(true);
+        if (s.vertical) slider->setMinimumHeight(120);
+        else slider->setMinimumWidth(240);
+        slider->setAccessibleName(QString::fromStdString(s.label));
+        auto* label = new QLabel(QString::fromStdString(s.label), column);
+        if (s.vertical) {
+            box->addWidget(label, 0, 0, Qt::AlignHCenter);
+            box->addWidget(slider, 1, 0, Qt::AlignHCenter);
+        } else {
+            if (!s.label.empty()) box->addWidget(label, 0, 0, 1, 2);
+            box->addWidget(slider, 1, 0, 1, 2);
+            if (!spec->lowEndLabel.empty() || !spec->highEndLabel.empty()) {
+                box->addWidget(new QLabel(QString::fromStdString(spec->lowEndLabel), column), 2, 0, Qt::AlignLeft);
+                box->addWidget(new QLabel(QString::fromStdString(spec->highEndLabel), column), 2, 1, Qt::AlignRight);
+            }
+        }
+        column->setVisible(s.shown);
+        layout->addWidget(column);
+        sliders.push_back(slider);
+    }
+    for (QSlider* slider : sliders)
+        QObject::connect(slider, &QSlider::valueChanged, [&, spec] {
+            if (spec->moved) spec->moved(positions());
+        });
+    if (AutoplayRunning()) {
+        // The autoplay file's `type` gives the enabled sliders' positions in order.
+        std::string typed;
+        if (AutoplayTakeText(&typed)) {
+            QStringList numbers = QString::fromStdString(typed).split(' ', Qt::SkipEmptyParts);
+            int n = 0;
+            for (size_t i = 0; i < sliders.size() && n < numbers.size(); ++i)
+                if (spec->sliders[i].enabled && spec->sliders[i].shown) sliders[i]->setValue(numbers[n++].toInt());
+        }
+        QTimer::singleShot(kAutoAnswerMs, &dialog, [&dialog] { dialog.reject(); });
+    }
+    RunModalTicking(dialog, spec->tick, spec->timerMs);
+    for (size_t i = 0; i < sliders.size(); ++i) spec->sliders[i].position = sliders[i]->value();
+}
+
+bool ListDialog(const std::string& title, const std::vector<std::string>& items, int* selected,
+                void (*tick)(), int timerMs) {
+    QDialog dialog(BoxParent());
+    dialog.setWindowTitle(QString::fromStdString(title));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* list = new QComboBox(&dialog);
+    for (const std::string& item : items) list->addItem(QString::fromStdString(item));
+    list->setCurrentIndex(*selected);
+    layout->addWidget(list);
+    auto* buttons = new QDialogButtonBox(&dialog);
+    buttons->addButton("OK", QDialogButtonBox::AcceptRole);
+    buttons->addButton("ｷｬﾝｾﾙ", QDialogButtonBox::RejectRole);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (AutoplayRunning()) {
+        std::string typed;
+        if (AutoplayTakeText(&typed)) {
+            int at = list->findText(QString::fromStdString(typed));
+            if (at >= 0) list->setCurrentIndex(at);
+        }
+        BoxAnswer answer = BoxAnswer::Ok;
+        AutoplayTakeAnswer(&answer);
+        bool ok = answer == BoxAnswer::Ok || answer == BoxAnswer::Yes;
+        QTimer::singleShot(kAutoAnswerMs, &dialog, [&dialog, ok] { ok ? dialog.accept() : dialog.reject(); });
+    }
+    if (RunModalTicking(dialog, tick, timerMs) != QDialog::Accepted) return false;
+    *selected = list->currentIndex();
+    return true;
+}
+
+// Modeless, owned by the main window, its left edge under the main window's and its top
+// `gap` pixels below the game screen.
+bool OpenDebugWindow(const std::string& title, const std::string& checkLabel, int gap) {
+    if (qt.debugWindow) return true;
+    auto* dialog = new QDialog(qt.window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(QString::fromStdString(title));
+    auto* layout = new QVBoxLayout(dialog);
+    qt.debugText = new QPlainTextEdit(dialog);
+    qt.debugText->setReadOnly(true);
+    qt.debugStep = new QCheckBox(QString::fromStdString(checkLabel), dialog);
+    layout->addWidget(qt.debugText);
+    layout->addWidget(qt.debugStep);
+    dialog->resize(400, 200);
+    if (qt.window) {
+        QPoint client = qt.window->View()->mapToGlobal(QPoint(0, 0));
+        dialog->move(qt.window->geometry().x(), client.y() + qt.window->View()->GameHeight() + gap);
+    }
+    qt.debugWindow = dialog;
+    dialog->show();
+    if (qt.window) qt.window->activateWindow();
+    ProcessEvents();
+    return true;
+}
+
+void SetDebugText(const std::string& utf8) {
+    if (qt.debugWindow) qt.debugText->setPlainText(QString::fromStdString(utf8));
+}
+
+bool PollDebugWindow(bool* stepChecked) {
+    if (!qt.debugWindow) return false;
+    *stepChecked = qt.debugStep->isChecked();
+    return true;
+}
+
+void DesktopSize(int* width, int* height) {
+    QScreen* s = qt.window && qt.window->screen() ? qt.window->screen() : QGuiApplication::primaryScreen();
+    QRect r = s ? s->geometry() : QRect(0, 0, 1920, 1080);
+    *width = r.width();
+    *height = r.height();
+}
+
 const Host kQtHost = {
     "qt", CreateWindow, ShowWindow, SetTitle, SetClientSize, Present, SetMenuBar,
     SetMenuChecked, ShowMenuBar, SetFullScreen, Poll, NowMs, Sleep, StartTimer, StopTimer,
     MessageBox, KeyHeld, PointerPos, WarpPointer, ColorDepth, InputText, Minimize,
+    SliderDialog, ListDialog, OpenDebugWindow, SetDebugText, PollDebugWindow, DesktopSize,
 };
 
 // While Qt starts, its messages are held back: a platform plugin that cannot reach the
