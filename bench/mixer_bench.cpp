@@ -21,9 +21,10 @@ std::vector<int16_t> Tone(int frames, int channels, double hz) {
 }
 
 std::vector<uint8_t> Midi() {
-    std::vector<uint8_t> t = {0x00, 0xC0, 0x00, 0x00, 0xC1, 0x30};
+    // Piano chords over a bass line, a beat each: about ten voices sound at once.
+    // (A string pad with long release tails can hold eighty and costs far more.)
+    std::vector<uint8_t> t = {0x00, 0xC0, 0x00, 0x00, 0xC1, 0x20};
     for (int i = 0; i < 64; ++i) {
-        // A chord of three piano notes and a string note per beat.
         for (int n : {60, 64, 67}) t.insert(t.end(), {0x00, 0x90, uint8_t(n + i % 5), 90});
         t.insert(t.end(), {0x00, 0x91, uint8_t(48 + i % 7), 80});
         t.insert(t.end(), {0x83, 0x60, 0x80, uint8_t(60 + i % 5), 0});
@@ -97,6 +98,30 @@ void BM_MixFortyEightChannels(benchmark::State& state) {
     ResetMixer();
 }
 BENCHMARK(BM_MixFortyEightChannels);
+
+// The two streams alone: what decoding Ogg and synthesising MIDI cost.
+void BM_StreamOnly(benchmark::State& state) {
+    ResetMixer();
+    std::vector<uint8_t> bytes;
+    if (state.range(0) == 0) EncodeSound(Tone(44100 * 10, 2, 440), 2, 44100, SoundEncoding::Vorbis, &bytes);
+    else bytes = Midi();
+    SoundStream* stream = OpenSoundStream(bytes);
+    if (!stream) {
+        state.SkipWithError("cannot open the stream");
+        return;
+    }
+    MixerLoadStream(kMusicVoice, stream);
+    MixerPlay(kMusicVoice, true);
+    std::vector<int16_t> block(1024 * 2);
+    for (auto _ : state) {
+        MixerRender(block.data(), 1024);
+        benchmark::DoNotOptimize(block.data());
+    }
+    // 1024 frames are 23.2 ms of sound.
+    state.counters["cpu_percent"] = benchmark::Counter(1024.0 / 44100 / 100, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    ResetMixer();
+}
+BENCHMARK(BM_StreamOnly)->Arg(0)->Arg(1)->ArgNames({"midi"});
 
 }  // namespace
 

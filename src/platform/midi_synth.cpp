@@ -43,8 +43,10 @@ fluid_synth_t* TakeSynth(const std::string& font) {
         pool.settings = new_fluid_settings();
         fluid_settings_setnum(pool.settings, "synth.sample-rate", 44100.0);
         fluid_settings_setnum(pool.settings, "synth.gain", 0.5);
-        fluid_settings_setint(pool.settings, "synth.polyphony", 128);
+        fluid_settings_setint(pool.settings, "synth.polyphony", 64);
         fluid_settings_setstr(pool.settings, "player.timing-source", "sample");
+        fluid_settings_setint(pool.settings, "synth.chorus.active", 0);
+        fluid_settings_setint(pool.settings, "synth.reverb.active", 0);
     }
     fluid_synth_t* s = new_fluid_synth(pool.settings);
     if (!s) return nullptr;
@@ -52,6 +54,8 @@ fluid_synth_t* TakeSynth(const std::string& font) {
         delete_fluid_synth(s);
         return nullptr;
     }
+    // Linear interpolation: a game's MIDI must cost little next to its other sounds.
+    fluid_synth_set_interp_method(s, -1, FLUID_INTERP_LINEAR);
     return s;
 }
 

@@ -8,6 +8,7 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -59,8 +60,8 @@ off_t MpgSeek(void* u, off_t o, int w) { return off_t(static_cast<MemoryFile*>(u
 // ---- float frames at any rate to the output format ----------------------------------
 
 int16_t ToS16(float f) {
-    float v = std::nearbyint(f * 32768.0f);
-    return int16_t(v > 32767.0f ? 32767.0f : v < -32768.0f ? -32768.0f : v);
+    float v = std::clamp(f * 32768.0f, -32768.0f, 32767.0f);
+    return int16_t(v + (v >= 0 ? 0.5f : -0.5f));   // to the nearest, halves away from zero
 }
 
 // Turns interleaved float frames (any rate, any channel count) into output frames.
@@ -94,10 +95,13 @@ struct Converter {
     // Appends to `to`; null input flushes the resampler's tail.
     void Convert(const float* in, int frames, std::vector<int16_t>* to) {
         if (Direct()) {
-            for (int i = 0; i < frames; ++i) {
-                const float* f = in + size_t(i) * size_t(channels);
-                to->push_back(ToS16(f[0]));
-                to->push_back(ToS16(channels == 2 ? f[1] : f[0]));
+            size_t at = to->size();
+            to->resize(at + size_t(frames) * 2);
+            int16_t* out = to->data() + at;
+            if (channels == 2) {
+                for (int i = 0; i < 2 * frames; ++i) out[i] = ToS16(in[i]);
+            } else {
+                for (int i = 0; i < frames; ++i) out[2 * i] = out[2 * i + 1] = ToS16(in[i]);
             }
             return;
         }

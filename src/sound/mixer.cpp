@@ -31,6 +31,15 @@ Mixer mixer;
 
 bool ValidVoice(int v) { return v >= 0 && v < kVoiceCount; }
 
+// sum[i] += gain * from[i] for n samples. Blocks of a fixed 16 let the compiler use
+// vector instructions at its default optimisation level.
+void AddScaled(float* __restrict sum, const int16_t* __restrict from, float gain, int n) {
+    int i = 0;
+    for (; i + 16 <= n; i += 16)
+        for (int k = 0; k < 16; ++k) sum[i + k] += gain * float(from[i + k]);
+    for (; i < n; ++i) sum[i] += gain * float(from[i]);
+}
+
 void Release(MixerVoice& m) {
     if (m.playing) m.endSignal = true;
     m.playing = false;
@@ -58,9 +67,7 @@ int MixMemory(MixerVoice& m, float gain, float* sum, int frames) {
             break;
         }
         int n = int(std::min<int64_t>(total - m.pos, frames - done));
-        const int16_t* from = s + 2 * m.pos;
-        float* to = sum + 2 * done;
-        for (int i = 0; i < 2 * n; ++i) to[i] += gain * float(from[i]);
+        AddScaled(sum + 2 * done, s + 2 * m.pos, gain, 2 * n);
         m.pos += n;
         done += n;
     }
@@ -78,9 +85,7 @@ int MixStream(MixerVoice& m, float gain, float* sum, int frames) {
             n = ReadSoundStream(m.stream, mixer.streamBlock.data(), frames - done);
             if (n == 0) break;   // an empty sound must not spin
         }
-        const int16_t* from = mixer.streamBlock.data();
-        float* to = sum + 2 * done;
-        for (int i = 0; i < 2 * n; ++i) to[i] += gain * float(from[i]);
+        AddScaled(sum + 2 * done, mixer.streamBlock.data(), gain, 2 * n);
         m.pos += n;
         done += n;
     }
@@ -91,6 +96,11 @@ int MixStream(MixerVoice& m, float gain, float* sum, int frames) {
 void MixVoice(int v, int at, int frames) {
     MixerVoice& m = mixer.voice[v];
     if (!m.playing || (!m.pcm && !m.stream)) return;
+    if (m.gain == 0.0f && m.pcm && m.looping) {
+        // A silent loop only moves on.
+        m.pos = (m.pos + frames) % std::max<int64_t>(m.pcm->Frames(), 1);
+        return;
+    }
     float gain = m.gain * (v == kCdVoice ? mixer.cdGain : 1.0f);
     float* sum = mixer.sum.data() + 2 * at;
     int done = m.pcm ? MixMemory(m, gain, sum, frames) : MixStream(m, gain, sum, frames);
@@ -221,8 +231,8 @@ void MixerRender(int16_t* stereo, int frames) {
     }
     const float* s = mixer.sum.data();
     for (int i = 0; i < 2 * frames; ++i) {
-        float x = std::nearbyint(s[i]);
-        stereo[i] = int16_t(x > 32767.0f ? 32767.0f : x < -32768.0f ? -32768.0f : x);
+        float x = std::clamp(s[i], -32768.0f, 32767.0f);
+        stereo[i] = int16_t(x + (x >= 0 ? 0.5f : -0.5f));   // to the nearest, halves away from zero
     }
 }
 
