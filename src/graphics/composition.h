@@ -1,0 +1,76 @@
+// The screen built from layers: background, sprites behind the standing pictures, the
+// three standing pictures, sprites in front, rotated sprites, filters, bars and numbers,
+// and the text window. Commands change layer state and widen DirtyRect; a refresh
+// composes the dirty rectangle and hands it to the effect engine.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "graphics/surface.h"
+
+struct DirtyRectangle {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;   // inclusive; all four 0: empty
+    bool Empty() const { return left == 0 && top == 0 && right == 0 && bottom == 0; }
+};
+
+struct BackgroundAlias {
+    int32_t x = -1, y = 0, w = 0, h = 0;   // x = -1: off
+};
+
+struct ScreenState {
+    ImageObject composition;   // CompositionSurface
+    ImageObject display;       // DisplaySurface
+    ImageObject background;    // BackgroundObject
+    std::string backgroundName = "black";
+    ImageObject standing[3];   // left, centre, right
+    std::string standingName[3];
+    int32_t standingX[3] = {}, standingY[3] = {};
+    int32_t standingCentre[3] = {160, 320, 480};
+    int32_t standingBase = 480;
+    int32_t humanZ = 499;
+    std::string humanOrder;
+    DirtyRectangle dirty;
+    BackgroundAlias backgroundAlias;
+    bool windowBack = false;
+    bool keepStandingPictures = false;   // noteraseman
+    bool menuHideMode = false;           // mode_veyl
+};
+extern ScreenState screen;
+
+inline Surface& CompositionSurface() { return screen.composition.surface; }
+inline Surface& DisplaySurface() { return screen.display.surface; }
+
+// The screen-sized surfaces, made (black) when missing or of another size than the screen.
+void EnsureScreenSurfaces();
+// Start-up values that follow the screen size (standing centres and base line).
+void InitComposition();
+// The game-start reset's steps for the screen records.
+void ResetScreenFlags();            // humanOrder emptied
+void EmptyDirtyRect();
+void ResetCompositionSurfaces();    // composition and background black, names forgotten
+void ClearStandingNames();
+
+void AddDirty(int32_t left, int32_t top, int32_t right, int32_t bottom);
+void AddDirtyWholeScreen();
+// (x, y, x + CellWidth + 1, y + height + 1)
+void AddPictureDirty(const ImageObject& object, int32_t x, int32_t y);
+ClipRect WholeScreen();
+ClipRect DirtyClip();
+
+// Draws every layer into CompositionSurface within rect (null: the whole screen).
+void Compose(const ClipRect* rect);
+// Compose(DirtyRect), then the effect over the same rectangle.
+void Refresh(int32_t kind, int32_t duration, const std::string& mask);
+// Reads a graphics command's effect operand at scriptPos and refreshes.
+void ApplyEffectOperand();
+// Shows rect of DisplaySurface in the window (the whole window is presented).
+void PresentDisplay();
+
+// The standing picture slot of a position letter (l, c, r in either case), or -1.
+int StandingSlot(char letter);
+
+// underline and noteraseman of the text window.
+void SetStandingBase(int32_t y);
+void KeepStandingPictures();
+
+void RegisterScreenCommands();

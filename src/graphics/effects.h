@@ -1,0 +1,39 @@
+// Transition effects: every visible change of the screen goes from the old picture in
+// DisplaySurface to the new one in CompositionSurface through a numbered kind.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "graphics/surface.h"
+
+struct EffectEntry {
+    int32_t kind = -1;   // -1: undefined
+    int32_t duration = 0;
+    std::string mask;
+};
+
+struct EffectSettings {
+    EffectSettings();
+    EffectEntry table[256];
+    int32_t effectSpeed = 0;   // 0 normal, 1 half durations, 2 instant
+    bool effectCut = false;
+    int32_t effectBlank = 0;
+    EffectEntry windowEffect;  // kind 1 unless windoweffect says otherwise
+    ImageObject work;          // the screen-sized scratch surface
+};
+extern EffectSettings effects;
+
+// The table as at start: entry 0 does nothing, entry 1 is instant, the rest undefined.
+void ResetEffectTable();
+// The game-start reset's step: effectSpeed 0.
+void ResetEffectSpeed();
+// The effect table entry n; an undefined or impossible entry is reported.
+const EffectEntry& EffectTableEntry(int32_t n);
+
+// Brings the window from DisplaySurface to CompositionSurface inside rect (null: the
+// whole screen) and leaves the new picture in DisplaySurface.
+void RunEffect(int32_t kind, int32_t duration, const std::string& mask, const ClipRect* rect);
+// The windoweffect over rect.
+void RunWindowEffect(const ClipRect* rect);
+
+void RegisterEffectCommands();

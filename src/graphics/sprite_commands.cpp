@@ -1,0 +1,449 @@
+// The sprite commands. They change the tables and widen DirtyRect; nothing is shown
+// until the next refresh.
+#include <algorithm>
+#include <string>
+
+#include "engine/dispatcher.h"
+#include "engine/engine_state.h"
+#include "engine/error.h"
+#include "engine/readers.h"
+#include "engine/variables.h"
+#include "graphics/composition.h"
+#include "graphics/composition_hooks.h"
+#include "graphics/image_load.h"
+#include "graphics/sprites.h"
+#include "platform/host.h"
+#include "sound/sound.h"
+
+namespace {
+
+inline char Byte() { return engine.scriptText[engine.scriptPos]; }
+
+int32_t NextExpression() {
+    ExpectComma();
+    return ReadExpression();
+}
+
+// `%n`, else `message` with the title "構文エラー".
+int32_t& NumericOperand(const char* message) {
+    SkipBlanks();
+    if (Byte() != '%') ReportError("構文エラー", Sjis(message));
+    ++engine.scriptPos;
+    return NumVar(ReadNumber());
+}
+
+// A picture loaded by a sprite command starts its first cell now, so that cell 0 is
+// shown for its whole time.
+void LoadSpritePicture(ImageObject& image, const std::string& spec) {
+    LoadImage(image, spec);
+    image.animStartTime = host->NowMs();
+}
+
+int32_t ClampAlpha(int32_t a) { return std::clamp(a, 0, 255); }
+
+// An alpha change: -1 counts as opaque.
+int32_t MovedAlpha(int32_t alpha, int32_t delta) {
+    int64_t a = alpha == -1 ? 255 : alpha;
+    return int32_t(std::clamp<int64_t>(a + delta, 0, 255));
+}
+
+int32_t FoldAngle(int32_t angle) {
+    if (angle >= 360) return angle - 360;
+    if (angle < 0) return angle + 360;
+    return angle;
+}
+
+void DirtyIfShown(const Sprite& s) {
+    if (!s.name.empty() && s.visible) AddSpriteDirty(s);
+}
+
+void DirtyIfShown(const Sprite2& s) {
+    if (!s.name.empty() && s.visible) AddSprite2Dirty(s);
+}
+
+// lsp n, spec, x, y [, alpha]  (lsph: the same, hidden)
+void LoadSprite(int32_t visible) {
+    HideTextWindowFirst();
+    Sprite& s = SpriteAt(ReadExpression());
+    DirtyIfShown(s);
+    ExpectComma();
+    std::string spec;
+    ReadStringExpr(&spec);
+    if (spec.empty() || spec[0] != '*') {
+        s.x = NextExpression();
+        s.y = NextExpression();
+    }
+    s.name = spec;
+    LoadSpritePicture(s.image, spec);
+    s.visible = visible;
+    if (NextIsComma()) s.image.alpha = NextExpression();
+    DirtyIfShown(s);
+}
+
+// lsp n, spec, x, y [, alpha]
+void CmdLsp() { LoadSprite(1); }
+
+// lsph n, spec, x, y [, alpha]
+void CmdLsph() { LoadSprite(0); }
+
+// csp n  (-1: every sprite)
+void CmdCsp() {
+    HideTextWindowFirst();
+    int32_t n = ReadExpression();
+    if (n == -1) {
+        for (Sprite& s : spriteState.sprites) {
+            if (s.name.empty()) continue;
+            DirtyIfShown(s);
+            s.name.clear();
+            s.x = s.y = -1000;
+            FreeImage(s.image);
+        }
+        return;
+    }
+    Sprite& s = SpriteAt(n);
+    if (s.name.empty()) return;
+    DirtyIfShown(s);
+    s.name.clear();
+    FreeImage(s.image);
+}
+
+// vsp n, flag
+void CmdVsp() {
+    HideTextWindowFirst();
+    Sprite& s = SpriteAt(ReadExpression());
+    int32_t flag = NextExpression();
+    if (s.name.empty() || flag == s.visible) return;
+    s.visible = flag;
+    AddSpriteDirty(s);
+}
+
+Sprite& NamedSprite(int32_t n) {
+    Sprite& s = SpriteAt(n);
+    if (s.name.empty())
+        ReportError("エラー", Sjis("定義されていないスプライト") + std::to_string(n) + Sjis("を使おうとしました。"));
+    return s;
+}
+
+// msp n, dx, dy [, dalpha]
+void CmdMsp() {
+    HideTextWindowFirst();
+    int32_t n = ReadExpression();
+    int32_t dx = NextExpression(), dy = NextExpression();
+    Sprite& s = NamedSprite(n);
+    DirtyIfShown(s);
+    s.x += dx;
+    s.y += dy;
+    if (NextIsComma()) s.image.alpha = MovedAlpha(s.image.alpha, NextExpression());
+    DirtyIfShown(s);
+}
+
+// amsp n, x, y [, alpha]
+void CmdAmsp() {
+    HideTextWindowFirst();
+    int32_t n = ReadExpression();
+    int32_t x = NextExpression(), y = NextExpression();
+    Sprite& s = NamedSprite(n);
+    DirtyIfShown(s);
+    s.x = x;
+    s.y = y;
+    if (NextIsComma()) s.image.alpha = ClampAlpha(NextExpression());
+    DirtyIfShown(s);
+}
+
+// cell n, c
+void CmdCell() {
+    Sprite& s = SpriteAt(ReadExpression());
+    s.image.cell = NextExpression();
+    s.image.animStartTime = host->NowMs();
+    DirtyIfShown(s);
+}
+
+// spreload n  (-1: the text-window picture)
+void CmdSpreload() {
+    int32_t n = ReadExpression();
+    if (n == -1) {
+        ReloadTextWindowPicture();
+        return;
+    }
+    Sprite& s = SpriteAt(n);
+    if (s.name.empty()) return;
+    s.image.name.clear();
+    LoadSpritePicture(s.image, s.name);
+    DirtyIfShown(s);
+}
+
+// getspmode %var, n
+void CmdGetspmode() {
+    int32_t& v = NumericOperand("getspmodeの第一引数は数字変数です。");
+    v = SpriteAt(NextExpression()).visible;
+}
+
+// getspsize n, %w, %h [, %cells]
+void CmdGetspsize() {
+    const Sprite& s = SpriteAt(ReadExpression());
+    ExpectComma();
+    NumericOperand("getspsizeの第ニ引数は数字変数です。") = CellWidth(s.image);
+    ExpectComma();
+    NumericOperand("getspsizeの第三引数は数字変数です。") = s.image.surface.height;
+    if (!NextIsComma()) return;
+    ExpectComma();
+    NumericOperand("getspsizeの第四引数は数字変数です。") = s.image.cellCount;
+}
+
+// allsphide
+void CmdAllsphide() {
+    spriteState.allSpritesHidden = true;
+    AddDirtyWholeScreen();
+}
+
+// allspresume
+void CmdAllspresume() {
+    spriteState.allSpritesHidden = false;
+    AddDirtyWholeScreen();
+}
+
+// sphide lo, hi
+void CmdSphide() {
+    spriteState.hiddenLo = ReadExpression();
+    spriteState.hiddenHi = NextExpression();
+    AddDirtyWholeScreen();
+}
+
+// spresume
+void CmdSpresume() {
+    ResetHiddenSpriteRange();
+    AddDirtyWholeScreen();
+}
+
+// lsp2 n, spec, cx, cy, xScale, yScale, angle [, alpha]  (and lsph2, lsp2add, lsph2add)
+void LoadSprite2(int32_t visible, int32_t blend) {
+    HideTextWindowFirst();
+    Sprite2& s = Sprite2At(ReadExpression());
+    DirtyIfShown(s);
+    s.blend = blend;
+    ExpectComma();
+    std::string spec;
+    ReadStringExpr(&spec);
+    s.cx = NextExpression();
+    s.cy = NextExpression();
+    s.xScale = NextExpression();
+    s.yScale = NextExpression();
+    s.angle = NextExpression();
+    int32_t alpha = NextIsComma() ? NextExpression() : 255;
+    s.name = spec;
+    LoadSpritePicture(s.image, spec);
+    s.image.alpha = alpha;
+    s.visible = visible;
+    DirtyIfShown(s);
+}
+
+// lsp2 n, spec, cx, cy, xScale, yScale, angle [, alpha]
+void CmdLsp2() { LoadSprite2(1, 0); }
+// lsph2 n, spec, cx, cy, xScale, yScale, angle [, alpha]
+void CmdLsph2() { LoadSprite2(0, 0); }
+// lsp2add n, spec, cx, cy, xScale, yScale, angle [, alpha]
+void CmdLsp2add() { LoadSprite2(1, 1); }
+// lsph2add n, spec, cx, cy, xScale, yScale, angle [, alpha]
+void CmdLsph2add() { LoadSprite2(0, 1); }
+
+// csp2 n  (-1: every rotated sprite)
+void CmdCsp2() {
+    HideTextWindowFirst();
+    int32_t n = ReadExpression();
+    if (n == -1) {
+        for (Sprite2& s : spriteState.sprites2) {
+            if (s.name.empty()) continue;
+            DirtyIfShown(s);
+            s.name.clear();
+            s.cx = s.cy = -1000;
+            FreeImage(s.image);
+        }
+        return;
+    }
+    Sprite2& s = Sprite2At(n);
+    if (s.name.empty()) return;
+    DirtyIfShown(s);
+    s.name.clear();
+    FreeImage(s.image);
+}
+
+// vsp2 n, flag
+void CmdVsp2() {
+    HideTextWindowFirst();
+    Sprite2& s = Sprite2At(ReadExpression());
+    int32_t flag = NextExpression();
+    if (s.name.empty() || flag == s.visible) return;
+    s.visible = flag;
+    AddSprite2Dirty(s);
+}
+
+Sprite2& NamedSprite2(int32_t n) {
+    Sprite2& s = Sprite2At(n);
+    if (s.name.empty())
+        ReportError("エラー", Sjis("定義されていないスプライト２") + std::to_string(n) + Sjis("を使おうとしました。"));
+    return s;
+}
+
+// msp2 n, dcx, dcy, dxScale, dyScale, dangle [, dalpha]
+void CmdMsp2() {
+    HideTextWindowFirst();
+    int32_t n = ReadExpression();
+    int32_t v[5];
+    for (int32_t& x : v) x = NextExpression();
+    Sprite2& s = NamedSprite2(n);
+    DirtyIfShown(s);
+    s.cx += v[0];
+    s.cy += v[1];
+    s.xScale += v[2];
+    s.yScale += v[3];
+    s.angle = FoldAngle(s.angle + v[4]);
+    if (NextIsComma()) s.image.alpha = MovedAlpha(s.image.alpha, NextExpression());
+    DirtyIfShown(s);
+}
+
+// amsp2 n, cx, cy, xScale, yScale, angle [, alpha]
+void CmdAmsp2() {
+    HideTextWindowFirst();
+    int32_t n = ReadExpression();
+    int32_t v[5];
+    for (int32_t& x : v) x = NextExpression();
+    Sprite2& s = NamedSprite2(n);
+    DirtyIfShown(s);
+    s.cx = v[0];
+    s.cy = v[1];
+    s.xScale = v[2];
+    s.yScale = v[3];
+    s.angle = FoldAngle(v[4]);
+    if (NextIsComma()) s.image.alpha = ClampAlpha(NextExpression());
+    DirtyIfShown(s);
+}
+
+// allsp2hide
+void CmdAllsp2hide() {
+    spriteState.allSprite2Hidden = true;
+    AddDirtyWholeScreen();
+}
+
+// allsp2resume
+void CmdAllsp2resume() {
+    spriteState.allSprite2Hidden = false;
+    AddDirtyWholeScreen();
+}
+
+// spstr string
+void CmdSpstr() {
+    std::string text;
+    ReadStringExpr(&text);
+    RunExtendedButtonString(text);
+}
+
+}  // namespace
+
+void RunExtendedButtonString(const std::string& text) {
+    size_t i = 0;
+    auto bad = [&]() {
+        ReportError("エラー", Sjis("拡張ボタン指定が間違っています：") + text);
+    };
+    auto skip = [&]() {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    };
+    auto number = [&]() {
+        skip();
+        size_t start = i;
+        int64_t v = 0;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') v = v * 10 + (text[i++] - '0');
+        if (i - start > size_t(kMaxNumberDigits))
+            ReportError("構文エラー", Sjis("数字が長すぎます。:") + text.substr(start, i - start));
+        return int32_t(v);
+    };
+    auto peek = [&]() {
+        skip();
+        return i < text.size() ? text[i] : '\0';
+    };
+    for (;;) {
+        char item = FoldLower(peek());
+        if (item == '\0') return;
+        ++i;
+        if (item == 'c') {
+            int32_t from = number(), to = from;
+            if (peek() == '-') {
+                ++i;
+                to = number();
+            }
+            for (int32_t n = from; n <= to; ++n) {
+                Sprite& s = SpriteAt(n);
+                if (s.name.empty() || !s.visible) continue;
+                s.visible = 0;
+                AddSpriteDirty(s);
+            }
+        } else if (item == 'p') {
+            Sprite& s = SpriteAt(number());
+            int32_t cell = 0;
+            if (peek() == ',') {
+                ++i;
+                cell = number();
+            }
+            if (s.name.empty()) continue;
+            if (!s.visible || s.image.cell != cell) {
+                s.image.cell = cell;
+                s.visible = 1;
+                AddSpriteDirty(s);
+            }
+        } else if (item == 'm') {
+            Sprite& s = SpriteAt(number());
+            if (peek() != ',') bad();
+            ++i;
+            int32_t x = number();
+            if (peek() != ',') bad();
+            ++i;
+            int32_t y = number();
+            if (s.name.empty()) continue;
+            DirtyIfShown(s);
+            s.visible = 1;
+            s.x = x;
+            s.y = y;
+            AddSpriteDirty(s);
+        } else if (item == 's') {
+            int32_t ch = number();
+            if (peek() != ',') bad();
+            ++i;
+            if (peek() != '(') bad();
+            size_t close = text.find(')', i + 1);
+            if (close == std::string::npos) bad();
+            std::string file = text.substr(i + 1, close - i - 1);
+            i = close + 1;
+            if (file.empty()) DwaveStop(ch);
+            else DwavePlay(ch, file, false);
+        } else {
+            bad();
+        }
+    }
+}
+
+void RegisterSpriteCommands() {
+    SetCommandHandler("lsp", CmdLsp);
+    SetCommandHandler("lsph", CmdLsph);
+    SetCommandHandler("csp", CmdCsp);
+    SetCommandHandler("vsp", CmdVsp);
+    SetCommandHandler("msp", CmdMsp);
+    SetCommandHandler("amsp", CmdAmsp);
+    SetCommandHandler("cell", CmdCell);
+    SetCommandHandler("spreload", CmdSpreload);
+    SetCommandHandler("getspmode", CmdGetspmode);
+    SetCommandHandler("getspsize", CmdGetspsize);
+    SetCommandHandler("allsphide", CmdAllsphide);
+    SetCommandHandler("allspresume", CmdAllspresume);
+    SetCommandHandler("sphide", CmdSphide);
+    SetCommandHandler("spresume", CmdSpresume);
+    SetCommandHandler("lsp2", CmdLsp2);
+    SetCommandHandler("lsph2", CmdLsph2);
+    SetCommandHandler("lsp2add", CmdLsp2add);
+    SetCommandHandler("lsph2add", CmdLsph2add);
+    SetCommandHandler("csp2", CmdCsp2);
+    SetCommandHandler("vsp2", CmdVsp2);
+    SetCommandHandler("msp2", CmdMsp2);
+    SetCommandHandler("amsp2", CmdAmsp2);
+    SetCommandHandler("allsp2hide", CmdAllsp2hide);
+    SetCommandHandler("allsp2resume", CmdAllsp2resume);
+    SetCommandHandler("spstr", CmdSpstr);
+}
