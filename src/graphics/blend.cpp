@@ -12,7 +12,7 @@
 // bytes, so sixteen bytes go through one vector step and no pixel takes a branch.
 
 // The vector helpers are internal and inlined, so their calling convention never matters.
-#if defined(__GNUC__) && !defined(__clang__)
+#if defined(__GNUC__)
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 
