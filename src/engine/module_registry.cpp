@@ -4,11 +4,15 @@
 #include "engine/error.h"
 #include "engine/file_commands.h"
 #include "engine/labels.h"
+#include "graphics/composition.h"
 #include "graphics/image_load.h"
+#include "graphics/sprites.h"
 #include "shell/dialogs.h"
 #include "shell/environment.h"
 #include "shell/window.h"
 #include "sound/sound.h"
+#include "text/display.h"
+#include "text/text_window.h"
 #include "text/waits.h"
 
 void RegisterAllCommands() {
@@ -18,9 +22,13 @@ void RegisterAllCommands() {
     RegisterDialogCommands();
     RegisterEnvironmentCommands();
     RegisterWaitCommands();
+    RegisterDisplayCommands();
     RegisterArchiveCommands();
     RegisterFileCommands();
     RegisterCsvCommands();
     RegisterSoundCommands();
+    RegisterScreenCommands();
+    RegisterSpriteCommands();
     RegisterImageCommands();
+    RegisterTextWindowCommands();
 }
