@@ -19,7 +19,11 @@ namespace {
 
 struct CachedGlyph {
     std::vector<uint8_t> coverage;
+    // The layer's pixels T(c, a) for the colour last drawn with, blue, green, red.
+    int32_t colour = -1;
+    std::vector<uint8_t> premultiplied;
 };
+CachedGlyph* lastGlyph = nullptr;   // the entry SmoothGlyph last read or made
 std::unordered_map<std::string, CachedGlyph> glyphCache;
 // Bounds the cache: a game's text uses a few thousand glyphs per size.
 constexpr size_t kMaxCachedGlyphs = 16384;
@@ -142,6 +146,7 @@ void FilterScratch(const GlyphScratch& scratch, int32_t w, int32_t h, uint8_t* c
 
 void SmoothGlyph(GlyphScratch& scratch, const GlyphFont& font, std::string_view ch, uint8_t* coverage) {
     const int32_t w = font.width, h = font.height;
+    lastGlyph = nullptr;
     if (w <= 0 || h <= 0) return;
     if (w > kMaxGlyphSide || h > kMaxGlyphSide) {
         std::memset(coverage, 0, size_t(w) * size_t(h));
@@ -153,9 +158,11 @@ void SmoothGlyph(GlyphScratch& scratch, const GlyphFont& font, std::string_view 
         auto found = glyphCache.find(key);
         if (found != glyphCache.end()) {
             std::memcpy(coverage, found->second.coverage.data(), size_t(w) * size_t(h));
+            lastGlyph = &found->second;
             return;
         }
     }
+    lastGlyph = nullptr;
     EnsureScratch(scratch, w, h);
     for (int32_t y = 0; y < 3 * h; ++y)
         std::memset(scratch.pixels.data() + size_t(y) * size_t(scratch.width), 0, size_t(3 * w));
@@ -178,16 +185,27 @@ void SmoothGlyph(GlyphScratch& scratch, const GlyphFont& font, std::string_view 
     std::string_view two = ch.substr(0, std::min<size_t>(2, ch.size()));
     if (!two.empty() && two.back() == '\0') two.remove_suffix(1);
     DrawFontText(spec, two, buffer, x0, 0);
-    if (font.bold) DrawFontText(spec, two, buffer, x0 + 1, 0);
+    // The second drawing one pixel to the right: a whole-pixel move gives the same
+    // coverage shifted, so the first drawing is widened in place instead.
+    if (font.bold) {
+        for (int32_t y = 0; y < 3 * h; ++y) {
+            uint8_t* row = scratch.pixels.data() + size_t(y) * size_t(scratch.width);
+            for (int32_t x = 3 * w - 1; x > 0; --x) row[x] = std::max(row[x], row[x - 1]);
+        }
+    }
     FilterScratch(scratch, w, h, coverage);
 
     if (glyphCacheOn) {
         if (glyphCache.size() >= kMaxCachedGlyphs) glyphCache.clear();
-        glyphCache[key].coverage.assign(coverage, coverage + size_t(w) * size_t(h));
+        lastGlyph = &glyphCache[key];
+        lastGlyph->coverage.assign(coverage, coverage + size_t(w) * size_t(h));
     }
 }
 
-void ClearGlyphCache() { glyphCache.clear(); }
+void ClearGlyphCache() {
+    glyphCache.clear();
+    lastGlyph = nullptr;
+}
 
 void BlendCoverage(Surface& target, const ClipRect* clip, int32_t x, int32_t y, const uint8_t* coverage,
                    int32_t w, int32_t h, int32_t colour) {
@@ -210,60 +228,103 @@ void BlendCoverage(Surface& target, const ClipRect* clip, int32_t x, int32_t y, 
 
 void DrawTextGlyphInto(Surface& display, bool toLayer, std::string_view ch, int32_t x, int32_t y) {
     TextWindow& tw = textWindow;
-    GlyphFont font;
-    font.face = tw.pageFontName;
-    font.width = tw.glyphWidth;
-    font.height = tw.glyphHeight;
+    const int32_t w = tw.glyphWidth, h = tw.glyphHeight;
+    if (w <= 0 || h <= 0 || w > kMaxGlyphSide || h > kMaxGlyphSide) return;
+    static GlyphFont font;
+    font.face.assign(tw.pageFontName);
+    font.width = w;
+    font.height = h;
     font.bold = tw.bold > 0;
     font.vertical = tw.vertical != 0;
-    const int32_t w = font.width, h = font.height;
-    if (w <= 0 || h <= 0 || w > kMaxGlyphSide || h > kMaxGlyphSide) return;
-    std::vector<uint8_t> coverage(size_t(w) * size_t(h));
+    static std::vector<uint8_t> coverage;
+    coverage.resize(size_t(w) * size_t(h));
     SmoothGlyph(glyphScratch, font, ch, coverage.data());
 
-    const int32_t colour = WindowColour();
-    uint8_t bgr[3];
-    ColourBytes(colour, bgr);
+    // T(c, a) for every a, per channel, kept while the colour stays.
+    static int32_t tableColour = -1;
+    static uint8_t premultiplied[3][256];
+    if (WindowColour() != tableColour) {
+        tableColour = WindowColour();
+        uint8_t c[3];
+        ColourBytes(tableColour, c);
+        for (int k = 0; k < 3; ++k)
+            for (int a = 0; a < 256; ++a) premultiplied[k][a] = T(c[k], a);
+    }
+    const uint8_t* pb = premultiplied[0];
+    const uint8_t* pg = premultiplied[1];
+    const uint8_t* pr = premultiplied[2];
     const bool drawDisplay = display.bitsPerPixel == 24 && HasPicture(display);
     const bool offsetShadow = tw.shadowOffsetSet && tw.shadow;
     const bool rightShadow = tw.shadow && !tw.shadowOffsetSet;
-
+    // A pixel of coverage 0 is left as it is by the blend and by both shadows
+    // (T(d, 255) = d), so only inked pixels are visited.
     if (drawDisplay && offsetShadow) {
-        for (int32_t j = 0; j < h; ++j)
+        for (int32_t j = 0; j < h; ++j) {
+            int32_t sy = y + j + tw.shadowDy;
+            if (sy < 0 || sy >= display.height) continue;
+            uint8_t* row = RowAt(display, sy);
+            const uint8_t* cov = coverage.data() + size_t(j) * size_t(w);
             for (int32_t i = 0; i < w; ++i) {
-                uint8_t a = coverage[size_t(j) * size_t(w) + size_t(i)];
-                int32_t sx = x + i + tw.shadowDx, sy = y + j + tw.shadowDy;
-                if (a && Inside(display, sx, sy)) Darken(PixelAt(display, sx, sy), a);
+                int32_t sx = x + i + tw.shadowDx;
+                if (cov[i] && sx >= 0 && sx < display.width) Darken(row + size_t(sx) * 3, cov[i]);
             }
+        }
     }
     if (drawDisplay) {
         for (int32_t j = 0; j < h; ++j) {
             if (y + j < 0 || y + j >= display.height) continue;
             uint8_t* row = RowAt(display, y + j);
-            for (int32_t i = 0; i < w; ++i) {
+            const uint8_t* cov = coverage.data() + size_t(j) * size_t(w);
+            // Each pixel takes the one-pixel shadow of its left neighbour, then its own
+            // blend: the order of the rule, with one read and one write per pixel.
+            uint8_t previous = 0;
+            for (int32_t i = 0; i <= w; ++i) {
+                uint8_t a = i < w ? cov[i] : 0;
+                uint8_t shade = rightShadow ? previous : 0;
+                previous = a;
                 int32_t px = x + i;
-                uint8_t a = coverage[size_t(j) * size_t(w) + size_t(i)];
-                if (px >= 0 && px < display.width) BlendPixel(row + size_t(px) * 3, a, bgr);
-                // The one-pixel shadow lands before the next pixel is blended over it.
-                if (rightShadow && px + 1 >= 0 && px + 1 < display.width) Darken(row + size_t(px + 1) * 3, a);
+                if ((a | shade) == 0 || px < 0 || px >= display.width) continue;
+                uint8_t* p = row + size_t(px) * 3;
+                uint8_t b0 = p[0], g0 = p[1], r0 = p[2];
+                if (shade) {
+                    const uint8_t* dim = &multiplyTable.v[(255 - shade) << 8];   // T symmetric
+                    b0 = dim[b0], g0 = dim[g0], r0 = dim[r0];
+                }
+                if (a) {
+                    const uint8_t* keep = &multiplyTable.v[(255 - a) << 8];
+                    b0 = uint8_t(keep[b0] + pb[a]);
+                    g0 = uint8_t(keep[g0] + pg[a]);
+                    r0 = uint8_t(keep[r0] + pr[a]);
+                }
+                p[0] = b0, p[1] = g0, p[2] = r0;
             }
         }
     }
     if (toLayer && HasPicture(textLayer.surface)) {
         Surface& layer = textLayer.surface;
-        for (int32_t j = 0; j < h; ++j) {
+        const int32_t i0 = std::max(0, -x), i1 = std::min(w, layer.width - x);
+        CachedGlyph* cached = glyphCacheOn ? lastGlyph : nullptr;
+        if (cached && cached->colour != tableColour) {
+            cached->colour = tableColour;
+            cached->premultiplied.resize(coverage.size() * 3);
+            uint8_t* q = cached->premultiplied.data();
+            for (uint8_t a : coverage) *q++ = pb[a], *q++ = pg[a], *q++ = pr[a];
+        }
+        for (int32_t j = 0; j < h && i0 < i1; ++j) {
             if (y + j < 0 || y + j >= layer.height) continue;
-            uint8_t* row = RowAt(layer, y + j);
-            uint8_t* mask = MaskRowAt(y + j);
-            for (int32_t i = 0; i < w; ++i) {
-                int32_t px = x + i;
-                if (px < 0 || px >= layer.width) continue;
-                uint8_t a = coverage[size_t(j) * size_t(w) + size_t(i)];
-                uint8_t* p = row + size_t(px) * 3;
-                p[0] = T(bgr[0], a);
-                p[1] = T(bgr[1], a);
-                p[2] = T(bgr[2], a);
-                mask[px] = a;
+            uint8_t* p = RowAt(layer, y + j) + size_t(x + i0) * 3;
+            const uint8_t* cov = coverage.data() + size_t(j) * size_t(w);
+            std::memcpy(MaskRowAt(y + j) + x + i0, cov + i0, size_t(i1 - i0));
+            if (cached) {
+                std::memcpy(p, cached->premultiplied.data() + (size_t(j) * size_t(w) + size_t(i0)) * 3,
+                            size_t(i1 - i0) * 3);
+                continue;
+            }
+            for (int32_t i = i0; i < i1; ++i, p += 3) {
+                uint8_t a = cov[i];
+                p[0] = pb[a];
+                p[1] = pg[a];
+                p[2] = pr[a];
             }
         }
     }

@@ -92,4 +92,6 @@ void RenderTextPicture(ImageObject& object, std::string_view text, const TextSpr
 void TextCellSize(const TextSpriteLayout& layout, int32_t* width, int32_t* height);
 
 void RegisterGlyphCommands();
+// strsp, strsph, logsp, logsph, logsp2, logsph2.
+void RegisterTextSpriteCommands();
 void ResetGlyphsForGame();

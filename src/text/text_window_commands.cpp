@@ -305,4 +305,5 @@ void RegisterTextWindowCommands() {
     SetCommandHandler("noteraseman", CmdNoteraseman);
     SetCommandHandler("btnnowindowerase", CmdBtnnowindowerase);
     RegisterGlyphCommands();
+    RegisterTextSpriteCommands();
 }
