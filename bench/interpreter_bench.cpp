@@ -7,13 +7,16 @@
 //
 // Corvane's time per iteration is the difference between a run of N and a run of N/10,
 // so that start-up and loading do not count; Lua times its loop itself with os.clock.
-#include <unistd.h>
+// Each figure is the best of three runs.
+#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "engine/dispatcher.h"
 #include "engine/main_loop.h"
@@ -77,6 +80,7 @@ double RunCorvane(const GameDir& dir, const std::string& script) {
     return seconds;
 }
 
+// The best of a few runs, for a machine that is busy with other work.
 double CorvaneNsPerIteration(const Loop& loop) {
     GameDir dir;
     double best = 1e30;
@@ -88,26 +92,13 @@ double CorvaneNsPerIteration(const Loop& loop) {
     return best;
 }
 
-std::string FindLua() {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        size_t end = dirs.find(':', start);
-        if (end == std::string::npos) end = dirs.size();
-        std::string candidate = dirs.substr(start, end - start) + "/lua5.4";
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-        start = end + 1;
-    }
-    return "";
-}
-
-double LuaNsPerIteration(const std::string& lua, const Loop& loop) {
+double LuaNsPerIteration(const Loop& loop) {
     double best = 1e30;
     for (int r = 0; r < kRepeats; ++r) {
-        RunResult result = RunProgram({lua, "-e", loop.lua(kIterations)});
+        RunResult result = RunProgram({"/usr/bin/env", "lua5.4", "-e", loop.lua(kIterations)});
         if (result.status != 0) {
-            std::fprintf(stderr, "interpreter_bench: lua5.4 failed: %s\n", result.err.c_str());
+            std::fprintf(stderr, "interpreter_bench: lua5.4 failed (scripts/install-deps.sh installs it): %s\n",
+                         result.err.c_str());
             std::exit(1);
         }
         best = std::min(best, std::atof(result.out.c_str()) * 1e9 / double(kIterations));
@@ -115,20 +106,52 @@ double LuaNsPerIteration(const std::string& lua, const Loop& loop) {
     return best;
 }
 
+// One benchmark iteration measures one loop; its time is the loop's time per iteration.
+void BM_Corvane(benchmark::State& state, int loop) {
+    for (auto _ : state) {
+        double ns = CorvaneNsPerIteration(kLoops[loop]);
+        state.SetIterationTime(ns * 1e-9);
+        state.counters["ns_per_iter"] = ns;
+    }
+}
+void BM_Lua(benchmark::State& state, int loop) {
+    for (auto _ : state) {
+        double ns = LuaNsPerIteration(kLoops[loop]);
+        state.SetIterationTime(ns * 1e-9);
+        state.counters["ns_per_iter"] = ns;
+    }
+}
+BENCHMARK_CAPTURE(BM_Corvane, for_add_next, 0)->UseManualTime()->Iterations(1)->Unit(benchmark::kNanosecond);
+BENCHMARK_CAPTURE(BM_Lua, for_add_next, 0)->UseManualTime()->Iterations(1)->Unit(benchmark::kNanosecond);
+BENCHMARK_CAPTURE(BM_Corvane, add_if_goto, 1)->UseManualTime()->Iterations(1)->Unit(benchmark::kNanosecond);
+BENCHMARK_CAPTURE(BM_Lua, add_if_goto, 1)->UseManualTime()->Iterations(1)->Unit(benchmark::kNanosecond);
+
+// The console report, then the ratio Corvane / Lua of each loop.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            auto it = run.counters.find("ns_per_iter");
+            if (it != run.counters.end()) nsPerIter[run.benchmark_name()] = it->second.value;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> nsPerIter;
+};
+
 }  // namespace
 
-int main() {
-    std::string lua = FindLua();
-    if (lua.empty()) {
-        std::fprintf(stderr, "interpreter_bench: lua5.4 not found on PATH (scripts/install-deps.sh installs it)\n");
-        return 1;
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const char* loop : {"for_add_next", "add_if_goto"}) {
+        auto corvane = reporter.nsPerIter.find(std::string("BM_Corvane/") + loop + "/iterations:1/manual_time");
+        auto lua = reporter.nsPerIter.find(std::string("BM_Lua/") + loop + "/iterations:1/manual_time");
+        if (corvane == reporter.nsPerIter.end() || lua == reporter.nsPerIter.end()) continue;
+        std::printf("%-13s Corvane %7.1f ns/iter   Lua 5.4 %7.1f ns/iter   Corvane / Lua %5.2f\n", loop,
+                    corvane->second, lua->second, corvane->second / lua->second);
     }
-    std::printf("%-14s %16s %16s %8s\n", "loop", "Corvane ns/iter", "Lua 5.4 ns/iter", "ratio");
-    for (const Loop& loop : kLoops) {
-        double corvane = CorvaneNsPerIteration(loop);
-        double luaNs = LuaNsPerIteration(lua, loop);
-        std::printf("%-14s %16.1f %16.1f %8.2f\n", loop.name, corvane, luaNs, corvane / luaNs);
-        std::fflush(stdout);
-    }
+    benchmark::Shutdown();
     return 0;
 }

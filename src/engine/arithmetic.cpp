@@ -1,5 +1,7 @@
-// The arithmetic commands of Part 1.7: add, sub, inc, dec, mul, div, mod, rnd, rnd2,
-// sin, cos, tan. Each numeric store is followed by ApplyIntLimits (Part 1.4).
+// The arithmetic commands: add, sub, inc, dec, mul, div, mod, rnd, rnd2,
+// sin, cos, tan. Each numeric store is followed by ApplyIntLimits.
+#include "engine/arithmetic.h"
+
 #include <cmath>
 #include <string>
 

@@ -1,4 +1,4 @@
-// The conditions of `if` and `notif` (Part 1.5): comparisons of numbers or strings,
+// The conditions of `if` and `notif`: comparisons of numbers or strings,
 // fchk and lchk, joined by `&`.
 #include <cstring>
 

@@ -1,4 +1,4 @@
-// The commands of Part 1.6 that move control: goto, gosub, return, for, next, break,
+// The commands that move control: goto, gosub, return, for, next, break,
 // noreturn, jumpf, jumpb, skip, tablegoto, defsub, getparam, rgosub, end, reset,
 // definereset and game. (if and notif are in conditions.cpp.)
 #include <cstring>
@@ -110,8 +110,8 @@ void CmdReturn() {
     if (top < 0)
         StackError("おそらくfor文中からreturnしています。for文中からreturnでループの外に出ないようにしてください。");
     engine.scriptPos = StackPosition(top, kReturnMismatch);
-    // Part 4.3: a pending textgosub click wait is resumed here (its character is handed
-    // to ShowDisplayStatement with flag 0) once textgosub is built.
+    // Display statements: a pending textgosub click wait is resumed here (its character
+    // is handed to ShowDisplayStatement with flag 0).
 }
 
 // for %n = expr to expr [step expr]
@@ -335,11 +335,11 @@ void CmdDefinereset() {
 
 // game
 void CmdGame() {
-    FinishWindowForGame();   // Part 6.7: the menu bar removed by deletemenu leaves the window
-    // Part 4.1: defaultFontName is copied into textFontName and pageFontName.
+    FinishWindowForGame();   // menu bar: the one removed by deletemenu leaves the window
+    // Text window: defaultFontName is copied into textFontName and pageFontName.
     engine.gameStarted = true;
-    // Part 6.7: a menu replaced by resetmenu is attached and its check marks updated.
-    // Part 6.5: each loaded plug-in is told that the game starts.
+    // Menu bar: a menu replaced by resetmenu is attached and its check marks updated.
+    // Plug-ins: each loaded plug-in is told that the game starts.
 }
 
 }  // namespace

@@ -16,9 +16,6 @@
 
 std::vector<std::string> defsubNames;
 
-void RegisterArithmeticCommands();
-void RegisterStringCommands();
-
 namespace {
 
 struct CommandSlot {
@@ -223,10 +220,6 @@ void BuildCommandTable() {
     built = true;
     for (int i = 0; i < kCommandNameCount; ++i) Insert(kCommandNames[i]);
     RegisterAllCommands();
-    // The script language (Parts 1.4 to 1.7); control flow is in RegisterAllCommands.
-    RegisterVariableCommands();
-    RegisterArithmeticCommands();
-    RegisterStringCommands();
 }
 
 void AddUserCommand(const std::string& name) {

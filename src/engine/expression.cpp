@@ -1,4 +1,4 @@
-// The expression evaluator of Part 1.5: a tokenizer that decides where the expression
+// The expression evaluator: a tokenizer that decides where the expression
 // ends, a conversion to postfix order with two precedence levels, and a stack
 // evaluation. All arithmetic is signed 32-bit with wrap-around.
 #include <cstdint>

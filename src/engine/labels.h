@@ -1,4 +1,4 @@
-// The label table and the call stack (Part 1.6). The commands that move control are in
+// The label table and the call stack. The commands that move control are in
 // control_flow.cpp and conditions.cpp.
 #pragma once
 #include <cstdint>

@@ -1,34 +1,32 @@
 #include "engine/module_registry.h"
 
 #include "archive/resource.h"
+#include "engine/arithmetic.h"
 #include "engine/error.h"
 #include "engine/file_commands.h"
 #include "engine/labels.h"
-#include "graphics/composition.h"
+#include "engine/strings.h"
+#include "engine/variables.h"
 #include "graphics/image_load.h"
-#include "graphics/sprites.h"
 #include "shell/dialogs.h"
 #include "shell/environment.h"
 #include "shell/window.h"
 #include "sound/sound.h"
-#include "text/display.h"
-#include "text/text_window.h"
 #include "text/waits.h"
 
 void RegisterAllCommands() {
     RegisterControlCommands();
+    RegisterVariableCommands();
+    RegisterArithmeticCommands();
+    RegisterStringCommands();
     RegisterErrorCommands();
     RegisterWindowCommands();
     RegisterDialogCommands();
     RegisterEnvironmentCommands();
     RegisterWaitCommands();
-    RegisterDisplayCommands();
     RegisterArchiveCommands();
     RegisterFileCommands();
     RegisterCsvCommands();
     RegisterSoundCommands();
-    RegisterScreenCommands();
-    RegisterSpriteCommands();
     RegisterImageCommands();
-    RegisterTextWindowCommands();
 }

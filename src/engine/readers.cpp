@@ -1,4 +1,4 @@
-// The operand readers of Part 1.3. They read straight from scriptText at scriptPos;
+// The operand readers. They read straight from scriptText at scriptPos;
 // the script always ends with a NUL, which no reader steps over.
 #include "engine/readers.h"
 

@@ -9,8 +9,9 @@
 constexpr int kMaxToken = 254;
 constexpr int kMaxNumberDigits = 18;
 constexpr int kMaxStringLiteral = 2046;
-// The longest text a string expression may build (`+` joins, `add $n`); the engine this
-// follows overflowed a 2048-byte buffer, so any bound above that keeps every script.
+// The longest text a string expression may build (`+` joins, `add $n`): far above what
+// scripts use (their readers' buffers held 2048 bytes), low enough that no loop of
+// joins can exhaust memory or time.
 constexpr size_t kMaxStringValue = 65535;
 
 inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }

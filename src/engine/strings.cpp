@@ -1,4 +1,6 @@
-// The string commands of Part 1.7: len, mid, cmp, itoa, itoa2, atoi, split, gettag.
+// The string commands: len, mid, cmp, itoa, itoa2, atoi, split, gettag.
+#include "engine/strings.h"
+
 #include <string>
 
 #include "engine/dispatcher.h"

@@ -1,4 +1,4 @@
-// Variables, arrays and aliases, and the commands of Part 1.4: mov, mov3 to mov10, movl,
+// Variables, arrays and aliases, and their commands: mov, mov3 to mov10, movl,
 // dim, intlimit, numalias, stralias, globalon.
 #include "engine/variables.h"
 

@@ -1,4 +1,4 @@
-// Numeric and string variables, arrays, aliases and the clamp table (Part 1.4).
+// Numeric and string variables, arrays, aliases and the clamp table.
 #pragma once
 #include <cstdint>
 #include <string>

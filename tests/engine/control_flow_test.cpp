@@ -1,4 +1,4 @@
-// Scenario tests of Part 1.6 run in-process through the real start-up and main loop:
+// Scenario tests of control flow run in-process through the real start-up and main loop:
 // jumps, subroutines, loops, user commands with getparam, the stack errors, and the
 // game-start reset. Each game ends with `end`; the variables then hold the results.
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// The expression evaluator and the conditions of if and notif (Part 1.5).
+// The expression evaluator and the conditions of if and notif.
 #include <gtest/gtest.h>
 
 #include "engine/read_logs.h"

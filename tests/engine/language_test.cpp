@@ -1,5 +1,5 @@
-// Variables, arrays, aliases and intlimit (Part 1.4), the arithmetic and string commands
-// (Part 1.7) and gloval.sav (Part 1.9), run as games in-process.
+// Variables, arrays, aliases and intlimit, the arithmetic and string commands and
+// gloval.sav, run as games in-process.
 #include <gtest/gtest.h>
 
 #include <cstring>

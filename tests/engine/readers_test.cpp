@@ -1,4 +1,4 @@
-// The operand readers of Part 1.3, as tables of script text, result and what is left.
+// The operand readers, as tables of script text, result and what is left.
 #include "engine/readers.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,4 @@
+// The arithmetic commands.
+#pragma once
+
+void RegisterArithmeticCommands();

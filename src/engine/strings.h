@@ -1,0 +1,4 @@
+// The string commands.
+#pragma once
+
+void RegisterStringCommands();
