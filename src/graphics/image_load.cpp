@@ -58,29 +58,16 @@ void ToSurface(DecodedPicture&& picture, Surface* out) {
 
 // ---- Picture plug-ins ----
 
-// The first registered plug-in for the extension, or null.
-PictureDecoderFunction PluginFor(std::string_view extension) {
+// The library of the first plug-in registered for the extension; empty when there is none.
+std::string PluginFor(std::string_view extension) {
     for (const std::string& entry : imageLoad.plugins) {
         size_t bar = entry.find('|');
         if (bar == std::string::npos) continue;
         std::string_view ext = std::string_view(entry).substr(bar + 1);
         if (!ext.empty() && ext[0] == '.') ext.remove_prefix(1);
-        if (ext != extension) continue;
-        return reinterpret_cast<PictureDecoderFunction>(
-            BindLibraryFunction(std::string_view(entry).substr(0, bar), "GetPicture"));
+        if (ext == extension) return entry.substr(0, bar);
     }
-    return nullptr;
-}
-
-bool HasPluginFor(std::string_view extension) {
-    for (const std::string& entry : imageLoad.plugins) {
-        size_t bar = entry.find('|');
-        if (bar == std::string::npos) continue;
-        std::string_view ext = std::string_view(entry).substr(bar + 1);
-        if (!ext.empty() && ext[0] == '.') ext.remove_prefix(1);
-        if (ext == extension) return true;
-    }
-    return false;
+    return {};
 }
 
 // The two blocks a plug-in returns, copied into a surface and released.
@@ -113,9 +100,13 @@ bool TakePluginResult(void* info, void* bits, Surface* out) {
     return ok;
 }
 
-bool DecodeWithPlugin(PictureDecoderFunction decode, const std::string& path, const std::vector<uint8_t>* bytes,
-                      Surface* out) {
+}  // namespace
+
+bool LoadViaPicturePlugin(ImageObject& object, const std::string& path, const std::vector<uint8_t>* bytes,
+                          std::string_view pluginName) {
+    auto decode = reinterpret_cast<PictureDecoderFunction>(BindLibraryFunction(pluginName, "GetPicture"));
     if (!decode) return false;
+    Surface* out = &object.surface;
     void* info = nullptr;
     void* bits = nullptr;
     int32_t result = bytes ? decode(reinterpret_cast<const char*>(bytes->data()), int32_t(bytes->size()), 1,
@@ -128,6 +119,8 @@ bool DecodeWithPlugin(PictureDecoderFunction decode, const std::string& path, co
     }
     return TakePluginResult(info, bits, out);
 }
+
+namespace {
 
 // ---- Decoding by extension ----
 
@@ -148,10 +141,9 @@ void DecodeByExtension(ImageObject& object, std::string_view name, const std::ve
         if (DecodePng(bytes.data(), bytes.size(), kLimits, &picture)) ToSurface(std::move(picture), &object.surface);
     } else if (ext == "gif") {
         if (DecodeGif(bytes.data(), bytes.size(), kLimits, &picture)) ToSurface(std::move(picture), &object.surface);
-    } else if (HasPluginFor(ext)) {
-        PictureDecoderFunction decode = PluginFor(ext);
-        if (!loosePath.empty()) DecodeWithPlugin(decode, loosePath, nullptr, &object.surface);
-        else DecodeWithPlugin(decode, std::string(), &bytes, &object.surface);
+    } else if (std::string plugin = PluginFor(ext); !plugin.empty()) {
+        if (!loosePath.empty()) LoadViaPicturePlugin(object, loosePath, nullptr, plugin);
+        else LoadViaPicturePlugin(object, std::string(), &bytes, plugin);
     } else if (!Quiet()) {
         CannotOpen(name);
     }
@@ -190,10 +182,11 @@ bool LoadArchiveDirect(ImageObject& object, const std::string& name) {
         ToSurface(std::move(picture), &object.surface);
         return true;
     }
-    if (!found || !HasPluginFor(ext)) return false;
+    std::string plugin = PluginFor(ext);
+    if (!found || plugin.empty()) return false;
     std::vector<uint8_t> bytes;
     if (!ReadEntryBytes(entry, &bytes)) return false;
-    return DecodeWithPlugin(PluginFor(ext), std::string(), &bytes, &object.surface);
+    return LoadViaPicturePlugin(object, std::string(), &bytes, plugin);
 }
 
 void LoadFile(ImageObject& object, const std::string& name) {

@@ -37,5 +37,9 @@ void ResetImageLoadSettings();
 // both allocated with malloc; the engine copies them and frees both.
 using PictureDecoderFunction = int32_t (*)(const char* buf, int32_t len, uint32_t flag, void** info,
                                            void** bits, void* progress, int32_t data);
+// Decodes the file at path (a path as the system sees it), or the bytes when given, with
+// the plug-in library named; false when the library, its function or the decoding fails.
+bool LoadViaPicturePlugin(ImageObject& object, const std::string& path, const std::vector<uint8_t>* bytes,
+                          std::string_view pluginName);
 
 void RegisterImageCommands();

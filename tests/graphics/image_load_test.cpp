@@ -302,3 +302,48 @@ TEST_F(LoadFixture, ArchiveDirect) {
 }
 
 }  // namespace
+
+namespace {
+
+// A picture plug-in built for the test: a 2×1 picture whose first blue byte tells how it
+// was called (0x11 from a file, else the first byte of the memory it was given).
+constexpr const char* kPluginSource = R"(
+#include <stdlib.h>
+int GetPicture(const char* buf, int len, unsigned flag, void** info, void** bits, void* progress, int data) {
+    (void)len; (void)progress; (void)data;
+    unsigned char* h = calloc(1, 40);
+    unsigned char* p = calloc(1, 8);
+    h[0] = 40; h[4] = 2; h[8] = 1; h[12] = 1; h[14] = 24;
+    p[0] = flag ? (unsigned char)buf[0] : 0x11;
+    p[5] = 0x77;
+    *info = h;
+    *bits = p;
+    return 0;
+}
+)";
+
+TEST_F(LoadFixture, PicturePluginsFromFileAndFromArchive) {
+    Write("plug.c", kPluginSource);
+    RunResult built = RunProgram({"/usr/bin/env", "cc", "-shared", "-fPIC", "-o", dir.game.File("plug.so"),
+                                  dir.game.File("plug.c")});
+    if (built.status != 0) GTEST_SKIP() << "no C compiler to build the plug-in";
+    SetScript("\"plug.spi|pic\"\n");
+    Dispatch("spi", true);
+    Write("a.pic", "loose");
+    ImageObject loose;
+    LoadImage(loose, ":c;a.pic");
+    ASSERT_TRUE(HasPicture(loose));
+    EXPECT_EQ(loose.surface.width, 2);
+    EXPECT_EQ(loose.surface.pixels[0], 0x11);
+    EXPECT_EQ(loose.surface.pixels[5], 0x77);
+
+    Write("arc.cva", ArchiveBytes({{"b.pic", "\x42rest", PackMethod::Store}}));
+    archiveSettings.enabled = true;
+    BuildArchiveIndex();
+    ImageObject packed;
+    LoadImage(packed, ":c;b.pic");
+    ASSERT_TRUE(HasPicture(packed));
+    EXPECT_EQ(packed.surface.pixels[0], 0x42);
+}
+
+}  // namespace
