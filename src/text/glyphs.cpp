@@ -53,6 +53,10 @@ std::string CacheKey(const GlyphFont& font, std::string_view ch) {
     return key;
 }
 
+// T(a, b) from the product a × b: equal to the table for all 65536 pairs, and used by the
+// glyph loops where reads of the 64 KB table would miss the cache.
+inline uint32_t MulDiv255(uint32_t x) { return (x + 1 + (x >> 8)) >> 8; }
+
 inline uint8_t* PixelAt(Surface& s, int32_t x, int32_t y) { return RowAt(s, y) + size_t(x) * 3; }
 inline bool Inside(const Surface& s, int32_t x, int32_t y) {
     return x >= 0 && y >= 0 && x < s.width && y < s.height;
@@ -188,9 +192,13 @@ void SmoothGlyph(GlyphScratch& scratch, const GlyphFont& font, std::string_view 
     // The second drawing one pixel to the right: a whole-pixel move gives the same
     // coverage shifted, so the first drawing is widened in place instead.
     if (font.bold) {
+        static std::vector<uint8_t> before;
+        before.resize(size_t(3 * w));
         for (int32_t y = 0; y < 3 * h; ++y) {
             uint8_t* row = scratch.pixels.data() + size_t(y) * size_t(scratch.width);
-            for (int32_t x = 3 * w - 1; x > 0; --x) row[x] = std::max(row[x], row[x - 1]);
+            std::memcpy(before.data(), row, size_t(3 * w));
+            const uint8_t* left = before.data();
+            for (int32_t x = 1; x < 3 * w; ++x) row[x] = std::max(row[x], left[x - 1]);
         }
     }
     FilterScratch(scratch, w, h, coverage);
@@ -285,18 +293,18 @@ void DrawTextGlyphInto(Surface& display, bool toLayer, std::string_view ch, int3
                 int32_t px = x + i;
                 if ((a | shade) == 0 || px < 0 || px >= display.width) continue;
                 uint8_t* p = row + size_t(px) * 3;
-                uint8_t b0 = p[0], g0 = p[1], r0 = p[2];
+                uint32_t b0 = p[0], g0 = p[1], r0 = p[2];
                 if (shade) {
-                    const uint8_t* dim = &multiplyTable.v[(255 - shade) << 8];   // T symmetric
-                    b0 = dim[b0], g0 = dim[g0], r0 = dim[r0];
+                    uint32_t k = 255u - shade;
+                    b0 = MulDiv255(b0 * k), g0 = MulDiv255(g0 * k), r0 = MulDiv255(r0 * k);
                 }
                 if (a) {
-                    const uint8_t* keep = &multiplyTable.v[(255 - a) << 8];
-                    b0 = uint8_t(keep[b0] + pb[a]);
-                    g0 = uint8_t(keep[g0] + pg[a]);
-                    r0 = uint8_t(keep[r0] + pr[a]);
+                    uint32_t k = 255u - a;
+                    b0 = MulDiv255(b0 * k) + pb[a];
+                    g0 = MulDiv255(g0 * k) + pg[a];
+                    r0 = MulDiv255(r0 * k) + pr[a];
                 }
-                p[0] = b0, p[1] = g0, p[2] = r0;
+                p[0] = uint8_t(b0), p[1] = uint8_t(g0), p[2] = uint8_t(r0);
             }
         }
     }
