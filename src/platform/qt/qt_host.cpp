@@ -433,7 +433,7 @@ bool ListDialog(const std::string& title, const std::vector<std::string>& items,
 }
 
 // Modeless, owned by the main window, its left edge under the main window's and its top
-// `gap` pixels below the game screen.
+// the main window's top + the game screen's height + `gap`.
 bool OpenDebugWindow(const std::string& title, const std::string& checkLabel, int gap) {
     if (qt.debugWindow) return true;
     auto* dialog = new QDialog(qt.window);
@@ -447,8 +447,8 @@ bool OpenDebugWindow(const std::string& title, const std::string& checkLabel, in
     layout->addWidget(qt.debugStep);
     dialog->resize(400, 200);
     if (qt.window) {
-        QPoint client = qt.window->View()->mapToGlobal(QPoint(0, 0));
-        dialog->move(qt.window->geometry().x(), client.y() + qt.window->View()->GameHeight() + gap);
+        QRect frame = qt.window->frameGeometry();
+        dialog->move(frame.x(), frame.y() + qt.window->View()->GameHeight() + gap);
     }
     qt.debugWindow = dialog;
     dialog->show();

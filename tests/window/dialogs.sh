@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# The developer debug window opens below the main window with its text field and check
+# box; the menu's "ボリューム" > "ボリューム" opens the volume dialog, modal, which Esc
+# closes, and the game goes on.
+. "$(dirname "$0")/window_lib.bash"
+
+start_desktop 1024x768
+write_script 0.txt <<'SCRIPT'
+*define
+caption "dialogs"
+createdebugwindow
+game
+*start
+*again
+wait 600000
+goto *again
+SCRIPT
+start_engine
+window=$(wait_window "dialogs")
+debug=$(wait_window "デバッグウィンドウ")
+sleep 0.6
+window_geometry "$window"
+menu=$((HEIGHT - 480))
+main="$X,$((Y + 480 + 40))"
+window_geometry "$debug"
+[ "$X,$Y" = "$main" ] || fail "the debug window is at $X,$Y, not at $main (the main window's top + 480 + 40)"
+
+# "ボリューム" is the fifth top item; its last item opens the dialog.
+xdotool mousemove --window "$window" 12 $((menu / 2)) click 1
+sleep 0.3
+xdotool key Right Right Right Right
+sleep 0.3
+xdotool key Up Return
+wait_window "ボリュームの設定" >/dev/null
+sleep 0.3
+xdotool key Escape
+for _ in $(seq 1 50); do
+    xdotool search --onlyvisible --name "^ボリュームの設定\$" >/dev/null 2>&1 || break
+    sleep 0.1
+done
+xdotool search --onlyvisible --name "^ボリュームの設定\$" >/dev/null 2>&1 && fail "Esc did not close the volume dialog"
+engine_running || fail "the engine ended with the dialog"
+
+close_window "$window"
+wait_window "終了確認" >/dev/null
+xdotool key --clearmodifiers Return
+wait_engine 10
+[ "$status" -eq 0 ] || fail "the game ended with status $status, not 0"
+echo "window.dialogs: passed"
