@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "shell/window.h"
 #include "sound/sound.h"
+#include "text/text_window.h"
 
 EnvironmentSettings env;
 ShellSettings shell;
@@ -68,8 +69,6 @@ void ResetEnvironmentDefaults() {
     env.cdAudioOn = true;
     env.kidokuMode = true;
     env.textSpeedIndex = 1;
-    shell.defaultFontName = Sjis("ＭＳ ゴシック");
-    env.textFontName = shell.defaultFontName;
     shell.versionText = "Corvane Version 2.80";
     shell.creditText = "Corvane: a script engine for visual novels";
 }
@@ -102,7 +101,8 @@ void ApplyEnvironment() {
     engine.saveDir = r.String();
     int32_t autoTime = r.Int();
     if (autoTime != 0) env.autoModeTime = autoTime == 99999 ? 0 : autoTime;
-    env.textFontName = fontName;
+    textWindow.textFontName = fontName;
+    textWindow.pageFontName = fontName;
 
     auto post = [](int id) { PostToWindow({MsgType::Command, id, 0, 0}); };
     if (fullScreen) post(MenuId::Full);
@@ -111,7 +111,7 @@ void ApplyEnvironment() {
     if (!env.kidokuMode) post(MenuId::KidokuOff);
     if (clickPage) post(MenuId::ClickPage);
     if (textSpeedIndex >= 0 && textSpeedIndex <= 2) post(MenuId::TextSlow + textSpeedIndex);
-    if (fontName == shell.defaultFontName) {
+    if (fontName == textWindow.defaultFontName) {
         post(MenuId::DefaultFont);
     } else {
         for (int i = 0; i < app.fontCount && size_t(i) < app.fontList.size(); ++i)
@@ -129,7 +129,7 @@ void SaveEnvironment() {
     PutInt(out, env.waveOn);
     PutInt(out, env.textSpeedIndex);
     PutInt(out, env.clickPageMode);
-    PutString(out, env.textFontName);
+    PutString(out, textWindow.textFontName);
     PutInt(out, env.cdAudioOn);
     PutString(out, env.cdDrive);
     PutInt(out, env.voiceAttenuation);

@@ -8,7 +8,6 @@ struct EnvironmentSettings {
     bool waveOn = true;
     int32_t textSpeedIndex = 1;    // 0 slow, 1 normal, 2 fast
     bool clickPageMode = false;
-    std::string textFontName;      // CP932; empty until the text window sets its default
     bool cdAudioOn = true;
     std::string cdDrive;
     int32_t voiceAttenuation = 0, seAttenuation = 0, bgmAttenuation = 0;
@@ -23,7 +22,6 @@ struct ShellSettings {
     bool debugMode = false;        // debug.314: the version command sets variables
     std::string versionText;       // CP932
     std::string creditText;
-    std::string defaultFontName;   // CP932
 };
 extern ShellSettings shell;
 

@@ -11,6 +11,7 @@
 #include "shell/environment.h"
 #include "shell/window.h"
 #include "sound/mci_players.h"
+#include "text/text_window.h"
 #include "text/waits.h"
 
 namespace {
@@ -154,7 +155,7 @@ void HandleMenuCommand(int id) {
     case Full: EnterFullScreen(); break;
     case Window: LeaveFullScreen(); break;
     case DefaultFont:
-        env.textFontName = shell.defaultFontName;
+        textWindow.textFontName = textWindow.defaultFontName;
         MoveFontCheck(DefaultFont);
         break;
     case Version: ShowVersion(); break;
@@ -204,7 +205,7 @@ void HandleMenuCommand(int id) {
     case AltEnter: PostToWindow({MsgType::Command, app.fullScreen ? Window : Full, 0, 0}); break;
     default:
         if (id >= 0 && id < app.fontCount && size_t(id) < app.fontList.size()) {
-            env.textFontName = app.fontList[size_t(id)];
+            textWindow.textFontName = app.fontList[size_t(id)];
             MoveFontCheck(id);
         }
         break;

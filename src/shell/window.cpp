@@ -16,6 +16,7 @@
 #include "shell/environment.h"
 #include "shell/menu_bar.h"
 #include "sound/sound.h"
+#include "text/text_window.h"
 #include "text/waits.h"
 
 AppRecord app;
@@ -221,7 +222,14 @@ void SetWindowTitle(const std::string& cp932) {
     host->SetTitle(Cp932ToUtf8(cp932));
 }
 
-void FinishWindowForGame() {}
+void FinishWindowForGame() {
+    if (app.menuRemoved) {
+        // Windowed, the game screen stays centred without the bar; full screen keeps covering.
+        host->SetMenuBar(nullptr);
+        if (!app.fullScreen) host->SetClientSize(engine.screenWidth, engine.screenHeight);
+    }
+    ApplyDefaultFont();
+}
 
 void ShowMainWindow() {
     host->ShowWindow(true);

@@ -185,7 +185,7 @@ TEST_F(WindowProcTest, FontItemsGoBeforeTheDefaultItemOnce) {
     app.fontList = names;
     app.fontCount = 2;
     HandleMenuCommand(1);
-    EXPECT_EQ(env.textFontName, "FontB");
+    EXPECT_EQ(textWindow.textFontName, "FontB");
     EXPECT_EQ(app.checkedFontItem, 1);
     EXPECT_TRUE(app.menu[1].children[1].checked);
     HandleMenuCommand(2);   // at fontCount: nothing
