@@ -185,6 +185,17 @@ bool ChannelStillPlaying(int ch) {
     return false;
 }
 
+bool ChannelLooping(int ch) {
+    if (!ValidChannel(ch)) return false;
+    Hold hold(deviceLock);
+    return soundDevice.looping[ch];
+}
+
+bool DeviceExists() {
+    Hold hold(deviceLock);
+    return soundDevice.initialised;
+}
+
 void ReleaseDevice() {
     SyncSound();
     musicThread.soundShutdown = true;

@@ -53,6 +53,9 @@ void StartChannel(int ch, bool loop);
 void StopChannel(int ch);
 void SetChannelVolume(int ch, int32_t attenuation);
 bool ChannelStillPlaying(int ch);
+// The channel table under its lock, for readers on the engine thread.
+bool ChannelLooping(int ch);
+bool DeviceExists();
 void ReleaseDevice();
 void StartMusicThread();
 

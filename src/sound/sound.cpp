@@ -271,7 +271,7 @@ void StopAllSound(bool withChannels) {
     if (withChannels) {
         if (players.waveMode == 1) WaveStop();
         for (int ch = 0; ch < kChannelCount; ++ch)
-            if (soundDevice.looping[ch]) StopChannel(ch);
+            if (ChannelLooping(ch)) StopChannel(ch);
     }
     MusicStop();
     sound.voiceOnMusic = false;
@@ -313,7 +313,7 @@ void StopSoundForLoad() {
     CdClose();
     WaveStop();
     for (int ch = 0; ch < kChannelCount; ++ch)
-        if (soundDevice.looping[ch]) StopChannel(ch);
+        if (ChannelLooping(ch)) StopChannel(ch);
 }
 
 void ForgetRecordedSound() {
@@ -345,7 +345,7 @@ void StopWaveOnClickIfMarked() {
 
 void PlayInterfaceSound(const std::string& name, bool loop) {
     CreateDevice();
-    if (soundDevice.initialised)
+    if (DeviceExists())
         DwavePlay(10, name, loop);
     else
         WavePlay(name, loop);

@@ -284,6 +284,33 @@ TEST(SoundCapture, StopLeavesLoopingChannelsAndTheResetStopsThem) {
     EXPECT_EQ(g.Peak(g.times[3] + 1, g.times[3] + 200), 0);
 }
 
+TEST(SoundCapture, VoiceShortcutsPlayTheirChannels) {
+    struct Case {
+        const char* command;
+        const char* file;
+        bool voiceVolume;   // the wave channel has no volume of its own
+    };
+    const Case cases[] = {
+        {"dvhello", "voice/hello.wav", true},
+        {"vhello", "voice/hello.wav", false},
+        {"mvhello", "voice/hello.mp3", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        SoundGame g;
+        std::string file = c.file;
+        if (file.substr(file.size() - 3) == "mp3") g.Wav(c.file, SineTone(44100, 1, 44100, 420), 1, 44100, SoundEncoding::Mp3);   // a square would overshoot
+        else g.Wav(c.file, SquareTone(44100, 2));
+        g.Run("voicevol 50\nbgmvol 100\n@T 0\n" + std::string(c.command) + "\nwait 1500");
+        ASSERT_EQ(g.result.status, 0) << g.result.err;
+        ASSERT_EQ(g.times.size(), 1u);
+        int level = g.Peak(g.times[0] + 200, g.times[0] + 800);
+        if (c.voiceVolume) EXPECT_NEAR(level, 8000 * std::pow(10.0, -50 * 25 / 2000.0), 400);
+        else EXPECT_EQ(level, 8000);
+        EXPECT_EQ(g.Peak(g.times[0] + 1200, g.times[0] + 1500), 0);
+    }
+}
+
 TEST(SoundErrors, ReportTheirTexts) {
     struct Case {
         const char* define;
