@@ -7,11 +7,17 @@
 #include "engine/labels.h"
 #include "engine/strings.h"
 #include "engine/variables.h"
+#include "graphics/composition.h"
+#include "graphics/effects.h"
+#include "graphics/filters.h"
+#include "graphics/sprites.h"
 #include "graphics/image_load.h"
 #include "shell/dialogs.h"
 #include "shell/environment.h"
 #include "shell/window.h"
 #include "sound/sound.h"
+#include "text/text_window.h"
+#include "text/display.h"
 #include "text/waits.h"
 
 void RegisterAllCommands() {
@@ -24,9 +30,15 @@ void RegisterAllCommands() {
     RegisterDialogCommands();
     RegisterEnvironmentCommands();
     RegisterWaitCommands();
+    RegisterDisplayCommands();
     RegisterArchiveCommands();
     RegisterFileCommands();
     RegisterCsvCommands();
     RegisterSoundCommands();
+    RegisterScreenCommands();
+    RegisterSpriteCommands();
+    RegisterEffectCommands();
+    RegisterFilterCommands();
     RegisterImageCommands();
+    RegisterTextWindowCommands();
 }
