@@ -36,4 +36,9 @@ void RunEffect(int32_t kind, int32_t duration, const std::string& mask, const Cl
 // The windoweffect over rect.
 void RunWindowEffect(const ClipRect* rect);
 
+// One crossfade frame: the bytes of rect whose offset in the buffer has the given parity
+// become T(a, next) + T(255 − a, old) in work.
+void CrossfadeFrame(Surface& work, const Surface& next, const Surface& old, const ClipRect& rect, int32_t a,
+                    int parity);
+
 void RegisterEffectCommands();
