@@ -7,6 +7,7 @@
 #include "engine/readers.h"
 #include "engine/variables.h"
 #include "archive/resource.h"
+#include "graphics/sprites.h"
 #include "text/text_window.h"
 #include "shell/environment.h"
 #include "shell/menu_bar.h"
@@ -190,6 +191,54 @@ void SetCursor(bool relative) {
     cursor.offsetY = y;
 }
 
+// spwait waits on the sprite's own animation; one that can never reach the cell it waits
+// for (a single cell, no animation, hidden, a loop mode without an end) returns at once
+// instead of hanging, and so does every wait once a reset or quit is asked for.
+bool SpriteCanAnimate(const Sprite& s) {
+    const ImageObject& o = s.image;
+    return !s.name.empty() && s.visible && o.cellCount > 1 && o.cellInterval != kNoAnimation &&
+           o.loopMode >= 0 && o.loopMode <= 2;
+}
+
+bool StopWaiting() { return engine.resetPending || engine.quitRequested || engine.restartRequested; }
+
+int32_t CurrentCellTime(const ImageObject& o) {
+    if (o.cellInterval >= 0) return o.cellInterval;
+    if (o.cell >= 0 && size_t(o.cell) < o.cellIntervals.size()) return o.cellIntervals[size_t(o.cell)];
+    return 0;
+}
+
+// The last cell is shown for one interval that the tick may not cut short; the next
+// tick then starts the animation again at once.
+void HoldLastCell(ImageObject& o) {
+    int32_t kept = o.cellInterval;
+    int32_t shown = CurrentCellTime(o);
+    o.cellInterval = 99999;
+    TimedWait(shown, false);
+    o.cellInterval = kept;
+    o.animStartTime = 0;
+}
+
+// spwait n
+void CmdSpwait() {
+    Sprite& s = SpriteAt(ReadExpression());
+    ImageObject& o = s.image;
+    if (!SpriteCanAnimate(s)) return;
+    if (o.loopMode != 1)
+        while (o.cell == 0 && SpriteCanAnimate(s) && !StopWaiting()) TimedWait(1, false);
+    while (SpriteCanAnimate(s) && !StopWaiting()) {
+        TimedWait(1, false);
+        if (o.loopMode == 1 && o.cell == o.cellCount - 1) {
+            TimedWait(CurrentCellTime(o), false);
+            return;
+        }
+        if ((o.loopMode == 0 && o.cell == o.cellCount - 1) || (o.loopMode == 2 && o.cell == 0)) {
+            HoldLastCell(o);
+            return;
+        }
+    }
+}
+
 // setcursor n, picture, x, y
 void CmdSetcursor() { SetCursor(true); }
 
@@ -315,6 +364,7 @@ void RegisterWaitCommands() {
     SetCommandHandler("autoclick", CmdAutoclick);
     SetCommandHandler("clickvoice", CmdClickvoice);
     SetCommandHandler("clickskippage", CmdClickskippage);
+    SetCommandHandler("spwait", CmdSpwait);
     SetCommandHandler("setcursor", CmdSetcursor);
     SetCommandHandler("abssetcursor", CmdAbssetcursor);
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "support/scenario.h"
+#include "support/screen_pictures.h"
 
 namespace {
 
@@ -81,6 +82,37 @@ TEST(ClickWait, OperandErrors) {
         ASSERT_EQ(boxes.size(), 1u) << c.command;
         EXPECT_EQ(boxes[0].title, "構文エラー") << c.command;
         EXPECT_EQ(boxes[0].text.substr(0, boxes[0].text.find('\n')), c.message) << c.command;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ClickWait, SpwaitFollowsTheSpriteAnimation) {
+    struct Case {
+        const char* name;
+        const char* tag;
+        int low, high;
+    } cases[] = {
+        // Three cells of 100 ms: the last is shown at 200 ms and kept for one interval.
+        {"stop at the end", ":c/3,100,1;", 300, 320},
+        {"repeating", ":c/3,100,0;", 300, 320},
+        // Back and forth: 0, 1, 2, 1, 0 (cell 0 again at 400 ms), then one interval.
+        {"back and forth", ":c/3,100,2;", 500, 530},
+        // Nothing to wait for: a single cell.
+        {"one cell", ":c;", 0, 5},
+    };
+    for (const Case& c : cases) {
+        GameDir game;
+        game.WriteScript("0.txt", std::string("*define\ngame\n*start\nresettimer\nlsp 5,\"") + c.tag +
+                                      "s.bmp\",0,0\nspwait 5\ngettimer %0\n" + Show("t") + "end\n");
+        game.WriteBytes("s.bmp", SolidBmp(30, 10, Rgb{200, 100, 50}));
+        RunResult r = game.Run();
+        ASSERT_EQ(r.status, 0) << c.name << "\n" << r.err;
+        int ms = std::stoi(BoxText(r, "t"));
+        EXPECT_GE(ms, c.low) << c.name;
+        EXPECT_LE(ms, c.high) << c.name;
     }
 }
 

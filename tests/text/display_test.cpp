@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/scenario.h"
+#include "support/screen_pictures.h"
 
 namespace {
 
@@ -30,6 +31,8 @@ std::string WithPos(const std::string& define, const std::string& body) {
 std::string Pos(int column, int line) {
     return std::to_string(kLeft + column * kPitchX) + "," + std::to_string(kTop + line * kPitchY);
 }
+
+int Pos0X(int column) { return kLeft + column * kPitchX; }
 
 RunResult RunGame(const std::string& script, const std::string& autoplay = "") {
     GameDir game;
@@ -127,6 +130,35 @@ TEST(DisplayStatement, WaitsAndWhereTheyLeaveTheCursor) {
         EXPECT_LT(ms, c.waits * 100 + 60) << c.name;
         EXPECT_EQ(BoxText(r, "pos"), c.pos) << c.name;
     }
+}
+
+TEST(DisplayStatement, WaitCursorsStandAfterTheText) {
+    GameDir game;
+    // Three cells of 10 × 10 on the top-left key colour: red for click waits, green for
+    // page waits.
+    auto cursor = [](Rgb c) { return Bmp24(30, 10, [c](int x, int y) { return x == 0 && y == 0 ? Rgb{0, 0, 255} : c; }); };
+    game.WriteBytes("cursor0.bmp", cursor({255, 0, 0}));
+    game.WriteBytes("cursor1.bmp", cursor({0, 255, 0}));
+    game.WriteScript("0.txt", "*define\ngame\n*start\nあいう@えお\\\nsetcursor 0,\":l/3,160,2;cursor1.bmp\",4,-3\n"
+                              "abssetcursor 1,\":l/3,160,2;cursor0.bmp\",300,200\nか@き\\\nend\n");
+    std::string shots = game.path() + "/shots";
+    // Each shot comes after the cursor's first interval, when it has been drawn.
+    RunResult r = game.RunWithAutoplay("wait 400\nshot click\nclick\nwait 400\nshot page\nclick\n"
+                                       "wait 400\nshot moved\nclick\nwait 400\nshot absolute\nclick\n",
+                                       {"--shots", shots});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Rgb red{255, 0, 0}, green{0, 255, 0};
+    Picture click = ReadPng(shots + "/click.png"), page = ReadPng(shots + "/page.png");
+    Picture moved = ReadPng(shots + "/moved.png"), absolute = ReadPng(shots + "/absolute.png");
+    ASSERT_EQ(click.width, 640);
+    ASSERT_EQ(absolute.width, 640);
+    // The click cursor at the fourth cell of line 0, the page cursor at the sixth.
+    EXPECT_EQ(click.At(Pos0X(3) + 5, kTop + 5), red);
+    EXPECT_EQ(page.At(Pos0X(5) + 5, kTop + 5), green);
+    EXPECT_NE(page.At(Pos0X(3) + 5, kTop + 5), red) << "the click cursor's background is put back";
+    // setcursor: relative to the next cell; abssetcursor: a screen position.
+    EXPECT_EQ(moved.At(Pos0X(1) + 4 + 5, kTop - 3 + 5), green);
+    EXPECT_EQ(absolute.At(305, 205), red);
 }
 
 TEST(DisplayStatement, TextSpeedOnTheVirtualClock) {
