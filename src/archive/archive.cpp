@@ -9,7 +9,6 @@ ArchiveSettings archiveSettings;
 
 namespace {
 
-constexpr int kArchiveCount = 11;      // 0 to 9, and 10 in the additional folder
 constexpr size_t kTableChunk = 1 << 18;
 
 // Sequential reads of an archive's header through fixed chunks.
