@@ -8,6 +8,8 @@
 #include "engine/strings.h"
 #include "engine/variables.h"
 #include "graphics/composition.h"
+#include "graphics/effects.h"
+#include "graphics/filters.h"
 #include "graphics/sprites.h"
 #include "graphics/image_load.h"
 #include "shell/dialogs.h"
@@ -35,6 +37,8 @@ void RegisterAllCommands() {
     RegisterSoundCommands();
     RegisterScreenCommands();
     RegisterSpriteCommands();
+    RegisterEffectCommands();
+    RegisterFilterCommands();
     RegisterImageCommands();
     RegisterTextWindowCommands();
 }
