@@ -8,6 +8,8 @@
 #include "engine/engine_state.h"
 #include "engine/readers.h"
 #include "platform/font_raster.h"
+#include "text/display.h"
+#include "text/kinsoku.h"
 #include "text/text_window.h"
 
 GlyphScratch glyphScratch;
@@ -81,36 +83,11 @@ inline int32_t WindowColour() {
 
 int32_t CharBytes(std::string_view text, size_t i) { return i + 1 < text.size() ? 2 : 1; }
 
-// The kinsoku sets of display statements, two bytes a character.
-const std::string& NoLineStart() {
-    static const std::string s = [] {
-        std::string out;
-        // "、。，．・？！゛゜ヽヾゝゞ々ー）］｝」』"
-        const unsigned char bytes[] = {0x81, 0x41, 0x81, 0x42, 0x81, 0x43, 0x81, 0x44, 0x81, 0x45, 0x81,
-                                       0x48, 0x81, 0x49, 0x81, 0x4A, 0x81, 0x4B, 0x81, 0x52, 0x81, 0x53,
-                                       0x81, 0x54, 0x81, 0x55, 0x81, 0x58, 0x81, 0x5B, 0x81, 0x6A, 0x81,
-                                       0x6E, 0x81, 0x70, 0x81, 0x76, 0x81, 0x78};
-        out.assign(reinterpret_cast<const char*>(bytes), sizeof bytes);
-        return out;
-    }();
-    return s;
-}
-const std::string& NoLineEnd() {
-    // "（［｛「『"
-    static const std::string s("\x81\x69\x81\x6D\x81\x6F\x81\x75\x81\x77", 10);
-    return s;
-}
-bool InPairSet(const std::string& set, const char* ch) {
-    for (size_t i = 0; i + 1 < set.size(); i += 2)
-        if (set[i] == ch[0] && set[i + 1] == ch[1]) return true;
-    return false;
-}
-
 }  // namespace
 
 // How many characters after the current one must stay on its line: the look-ahead of
 // display statements over at most 128 bytes.
-int32_t KeepTogetherCount(std::string_view rest) {
+static int32_t KeepTogetherCount(std::string_view rest) {
     std::vector<const char*> collected;
     for (size_t i = 0; i < rest.size() && i < 128 && rest[i] != '\0';) {
         if (IsLeadByte(static_cast<unsigned char>(rest[i])) && i + 1 < rest.size()) {
@@ -120,9 +97,11 @@ int32_t KeepTogetherCount(std::string_view rest) {
             ++i;
         }
     }
+    const DisplaySettings& d = displaySettings;
     int32_t k = 0;
-    while (size_t(k) + 2 <= collected.size() &&
-           (InPairSet(NoLineEnd(), collected[size_t(k)]) || InPairSet(NoLineStart(), collected[size_t(k) + 1])))
+    auto at = [&](size_t n) { return reinterpret_cast<const unsigned char*>(collected[n]); };
+    while (!d.kinsokuOff && size_t(k) + 2 <= collected.size() &&
+           (InKinsokuSet(d.noLineEnd, at(size_t(k))) || InKinsokuSet(d.noLineStart, at(size_t(k) + 1))))
         ++k;
     return k;
 }
