@@ -14,8 +14,8 @@
 #include "engine/variables.h"
 #include "platform/files.h"
 #include "platform/host.h"
-#include "platform/sound_plugins.h"
 #include "shell/environment.h"
+#include "shell/library_cache.h"
 #include "shell/window.h"
 #include "sound/direct_sound.h"
 #include "sound/mci_players.h"
@@ -122,13 +122,16 @@ bool ConvertWithPlugin(const std::string& name, const std::string& outName, std:
     for (const std::string& entry : sound.soundPressPlugins) {
         size_t bar = entry.find('|');
         if (bar == std::string::npos || entry.substr(bar + 1) != ext) continue;
+        using ExpandFn = int (*)(const char* inputPath, const char* outputPath);
+        auto expand = reinterpret_cast<ExpandFn>(BindLibraryFunction(entry.substr(0, bar), "expand"));
+        if (!expand) return false;
         bool fetched = false;
         std::string input = FetchResource(name, &fetched);
         if (input.empty()) return false;
         std::string output = engine.tempDir + outName;
         RemoveFile(output);
-        bool ok = RunSoundPressPlugin(AbsolutePath(ResolvePath(entry.substr(0, bar))), input, output) &&
-                  ReadWholeFile(output, bytes);
+        expand(input.c_str(), output.c_str());
+        bool ok = ReadWholeFile(output, bytes);
         RemoveFile(output);
         if (fetched) RemoveFile(input);
         return ok;
