@@ -163,6 +163,8 @@ struct ArchiveIndex {
     uint32_t mask = 0;
 };
 ArchiveIndex archiveIndex;
+// The folded name of a lookup; lookups run on the engine's thread only.
+std::string lookupBuffer;
 
 inline uint32_t HashName(std::string_view s) {
     uint64_t h = 0x9E3779B97F4A7C15ull ^ s.size();
@@ -373,7 +375,7 @@ bool ArchiveIndexBuilt() { return archiveIndex.built; }
 void ForgetArchiveIndex() { archiveIndex = ArchiveIndex{}; }
 
 bool LookupArchiveEntry(std::string_view name, ArchiveEntry* out) {
-    thread_local std::string folded;
+    std::string& folded = lookupBuffer;
     FoldInto(name, &folded);
     if (archiveIndex.built) {
         if (const IndexEntry* e = FindInIndex(folded, HashName(folded))) {
