@@ -404,6 +404,8 @@ namespace {
 // glyph's size plus a margin of 2 (the outline's reach).
 std::vector<uint8_t> PlainCoverage(const std::string& face, bool vertical, int32_t w, int32_t h,
                                    std::string_view ch, bool outline, int32_t* cw, int32_t* cellH) {
+    w = std::clamp(w, 0, kMaxGlyphSide);
+    h = std::clamp(h, 0, kMaxGlyphSide);
     *cw = w + 2;
     *cellH = h + 2;
     std::vector<uint8_t> cov(size_t(*cw) * size_t(*cellH), 0);
@@ -528,17 +530,18 @@ int32_t DrawStringAt(std::string_view text, int32_t* column, int32_t* line, int3
 }
 
 void TextCellSize(const TextSpriteLayout& l, int32_t* width, int32_t* height) {
-    int32_t w = l.pitchX * l.columns, h = l.pitchY * l.rows;
-    if (l.glyphWidth > l.pitchX) w += l.glyphWidth - l.pitchX;
-    if (l.glyphHeight > l.pitchY) h += l.glyphHeight - l.pitchY;
+    int64_t w = int64_t(l.pitchX) * l.columns, h = int64_t(l.pitchY) * l.rows;
+    if (l.glyphWidth > l.pitchX) w += int64_t(l.glyphWidth) - l.pitchX;
+    if (l.glyphHeight > l.pitchY) h += int64_t(l.glyphHeight) - l.pitchY;
     if (textWindow.shadowOffsetSet && l.shadow) {
-        w += std::abs(textWindow.shadowDx);
-        h += std::abs(textWindow.shadowDy);
+        w += std::abs(int64_t(textWindow.shadowDx));
+        h += std::abs(int64_t(textWindow.shadowDy));
     } else if (l.shadow) {
         w += 1;
     }
-    *width = std::max(1, w + 2);
-    *height = std::max(1, h + 2);
+    // Sizes no picture can have are held at the limit; the picture is then refused.
+    *width = int32_t(std::clamp<int64_t>(w + 2, 1, kMaxPictureSide + 1));
+    *height = int32_t(std::clamp<int64_t>(h + 2, 1, kMaxPictureSide + 1));
 }
 
 namespace {
@@ -568,6 +571,7 @@ std::vector<PlacedGlyph> LayOut(std::string_view text, const TextSpriteLayout& l
     const int32_t lines = vertical ? l.columns : l.rows;
 
     auto place = [&](std::string_view ch, const GlyphFont& f, int32_t x, int32_t y) {
+        if (f.width <= 0 || f.height <= 0 || f.width > kMaxGlyphSide || f.height > kMaxGlyphSide) return;
         if (mode == 0) {
             PlacedGlyph p{x, y, f.width, f.height, std::vector<uint8_t>(size_t(f.width) * size_t(f.height)), false};
             SmoothGlyph(glyphScratch, f, ch, p.coverage.data());
@@ -670,6 +674,8 @@ void RenderCells(ImageObject& object, std::string_view text, const TextSpriteLay
     const int32_t ox = offsetShadow && sdx < 0 ? -sdx : 0, oy = offsetShadow && sdy < 0 ? -sdy : 0;
 
     std::string name = object.name;
+    // A picture too large to hold (absurd sizes or pitches) stays empty.
+    if (!PictureSizeAllowed(2 * int64_t(cellW) * n, cellH)) cellW = cellH = 0;
     CreateSurface(object, 2 * cellW * n, cellH, 24);
     object.name = name;
     object.cellCount = n;

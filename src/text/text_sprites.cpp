@@ -72,16 +72,16 @@ void RenderTextSprite(Form form, bool show) {
             colours.push_back(c & 0xFFFFFF);
         }
     }
-    // Sizes past what a picture may hold give an empty cell rather than a huge one.
-    if (l.columns < 0 || l.rows < 0 || l.glyphWidth <= 0 || l.glyphHeight <= 0 ||
-        l.glyphWidth > kMaxGlyphSide || l.glyphHeight > kMaxGlyphSide)
-        l.columns = l.rows = 0;
-    int64_t cells = int64_t(l.columns) * int64_t(l.pitchX) + int64_t(l.rows) * int64_t(l.pitchY);
-    if (cells > kMaxPictureSide) l.columns = l.rows = 0;
+    // Sizes past what a picture may hold leave the sprite without a picture.
+    int64_t width = int64_t(l.columns) * l.pitchX, height = int64_t(l.rows) * l.pitchY;
+    bool drawable = l.columns >= 0 && l.rows >= 0 && l.glyphWidth > 0 && l.glyphHeight > 0 &&
+                    l.glyphWidth <= kMaxGlyphSide && l.glyphHeight <= kMaxGlyphSide &&
+                    width <= kMaxPictureSide && height <= kMaxPictureSide;
 
     sprite.x = x;
     sprite.y = y;
-    RenderTextPicture(sprite.image, text, l, colours);
+    if (drawable) RenderTextPicture(sprite.image, text, l, colours);
+    else FreeImage(sprite.image);
     sprite.image.name = "bklg";
     sprite.name = "bklg";
     sprite.visible = show ? 1 : 0;

@@ -113,3 +113,27 @@ TEST_F(TextSpriteFixture, VerticalTextRunsDownFromTheRightmostColumn) {
     EXPECT_GE(LowestInkedRow(SpriteAt(3).image), 20);   // the second character below the first
     textWindow.vertical = 0;
 }
+
+TEST_F(TextSpriteFixture, AbsurdSizesGiveAnEmptyPictureNotACrash) {
+    for (const char* line : {"strsp 3,\"あ\",0,0,4,1,100000,100000,0,0,0,0",
+                             "strsp 3,\"あ\",0,0,2000000000,2000000000,20,20,0,0,0,0",
+                             "logsp2 3,\"あ\",0,0,20,20,2000000000,0"}) {
+        Run(line);
+        EXPECT_FALSE(HasPicture(SpriteAt(3).image.surface)) << line;
+    }
+    StringPictureSpec spec;
+    spec.colours = {0xFFFFFF};
+    spec.text = "abc";
+    spec.sized = true;
+    spec.fontWidth = 20;
+    spec.fontHeight = 20;
+    spec.pitch = 2000000000;
+    ImageObject object;
+    RenderStringPicture(object, spec);
+    EXPECT_FALSE(HasPicture(object.surface));
+    // Ruby glyphs too large to draw are left out.
+    rubySettings.rubyWidth = rubySettings.rubyHeight = 1000000;
+    Run("strsp 3,\"(漢/かん)\",0,0,4,1,20,20,0,0,0,0");
+    EXPECT_TRUE(HasPicture(SpriteAt(3).image.surface));
+    rubySettings = RubySettings{};
+}
