@@ -1,0 +1,273 @@
+// Transition effects, screen filters and shakes on a 320 × 240 game. Mid-effect shots are
+// taken on the virtual clock, where every frame lasts exactly its step time, and compared
+// with pixels worked out here from each kind's stepping rule.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "support/screen_game.h"
+
+namespace {
+
+const Rgb kOld{200, 40, 90};
+
+// The new picture: every pixel different enough to tell columns and rows apart.
+Rgb NewPixel(int x, int y) { return Rgb{uint8_t(x % 256), uint8_t(y), uint8_t(255 - x % 200)}; }
+
+// What the shot shows at (x, y) given the picture underneath.
+using Expect = std::function<Rgb(int x, int y)>;
+
+Rgb OldOrNew(bool isNew, int x, int y) { return isNew ? NewPixel(x, y) : kOld; }
+
+// The byte of a crossfade frame at level a: T(a, new) + T(255 - a, old).
+uint8_t Fade(int a, uint8_t n, uint8_t o) { return uint8_t(Mul(a, n) + Mul(255 - a, o)); }
+
+Rgb CrossfadeAt(int x, int y, int evenLevel, int oddLevel) {
+    // Rows of a 320-pixel screen are 960 bytes, so a byte's parity is that of 3x + channel.
+    Rgb n = NewPixel(x, y);
+    auto level = [&](int channel) { return ((3 * x + channel) & 1) ? oddLevel : evenLevel; };
+    return Rgb{Fade(level(2), n.r, kOld.r), Fade(level(1), n.g, kOld.g), Fade(level(0), n.b, kOld.b)};
+}
+
+// The mosaic of the new picture with blocks of b laid from the bottom-left corner.
+Rgb MosaicAt(int x, int y, int b) {
+    int bottom = 239 - b * ((239 - y) / b);
+    return NewPixel(b * (x / b), bottom);
+}
+
+struct MidCase {
+    const char* name;
+    std::string effect;   // the effect operand of bg
+    int afterMs;          // the shot, this long after the effect began
+    Expect want;
+};
+
+TEST(Effects, MidEffectShotsFollowTheSteppingRules) {
+    MidCase cases[] = {
+        // Kind 2: 16 steps of 100 ms; the shot comes with step 5, columns k = 0..5 are new.
+        {"kind 2", "2,1600", 450, [](int x, int y) { return OldOrNew(x % 16 <= 5, x, y); }},
+        {"kind 3", "3,1600", 450, [](int x, int y) { return OldOrNew(x % 16 >= 10, x, y); }},
+        {"kind 4", "4,1600", 450, [](int x, int y) { return OldOrNew(y % 16 <= 5, x, y); }},
+        {"kind 5", "5,1600", 450, [](int x, int y) { return OldOrNew(y % 16 >= 10, x, y); }},
+        // Kind 6: steps of (320 * 1000 / 640) / 48 = 10 ms; the shot comes with step s = 72:
+        // columns s - 23j of the steps 0, 24, 48, 72 are new.
+        {"kind 6", "6,1000", 25, [](int x, int y) {
+             bool isNew = false;
+             for (int s = 0; s <= 72; s += 24)
+                 for (int j = 0; j < 24; ++j) isNew = isNew || x == s - 23 * j;
+             return OldOrNew(isNew, x, y);
+         }},
+        // Kind 10: 4 ms frames at one level step each; the shot comes with frame 101, whose
+        // level 101 went into the even bytes; the odd ones hold frame 100's.
+        {"kind 10", "10,1024", 404, [](int x, int y) { return CrossfadeAt(x, y, 101, 100); }},
+        // Kind 11: 8 ms steps; after 14 steps the first 112 columns hold the new picture's
+        // last 112, the old picture pushed to the right.
+        {"kind 11", "11,1280", 100, [](int x, int y) { return x < 112 ? NewPixel(208 + x, y) : kOld; }},
+        {"kind 14", "14,1280", 100, [](int x, int y) {
+             // Steps of (240 * 1280 / 480) / 80 = 8 ms: after 14, the bottom 84 rows are new rows 0..83.
+             return y >= 156 ? NewPixel(x, y - 156) : kOld;
+         }},
+        // Kind 15: 10 ms frames, threshold 52 at the shot; the mask's blue is 4 (x mod 64).
+        {"kind 15", "15,2560,\"mask.bmp\"", 505, [](int x, int y) { return OldOrNew(4 * (x % 64) <= 52, x, y); }},
+        // Kind 17: 200 ms steps of blocks 80, 40, 20; the shot comes with the 20 blocks.
+        {"kind 17", "17,1000", 250, [](int x, int y) { return MosaicAt(x, y, 20); }},
+        // Kind 18: 4 ms frames; progress 102 at the shot; mask blue m blends by 102 - m.
+        {"kind 18", "18,2048,\"mask.bmp\"", 404, [](int x, int y) {
+             int d = 102 - 4 * (x % 64);
+             if (d <= 0) return kOld;
+             Rgb n = NewPixel(x, y);
+             return Rgb{Fade(d, n.r, kOld.r), Fade(d, n.g, kOld.g), Fade(d, n.b, kOld.b)};
+         }},
+    };
+    for (const MidCase& c : cases) {
+        GameDir game;
+        game.WriteBytes("new.bmp", Bmp24(320, 240, NewPixel));
+        game.WriteBytes("mask.bmp", Bmp24(64, 1, [](int x, int) { return Rgb{0, 0, uint8_t(4 * x)}; }));
+        // The click that ends the first delay is the time origin of the shot. Its button-up
+        // comes one wait pass (2 ms) after the button-down, so the shot times are chosen to
+        // fall in the same frame whether the effect starts 0 or 2 ms after the click.
+        std::string body = "bg \"#c8285a\",1\ndelay 100000\nbg \"new.bmp\"," + c.effect + "\ndelay 100000\n";
+        std::string autoplay = "click\nafter " + std::to_string(c.afterMs) + " shot mid\nshot end\nclick\n";
+        ShotRun run = RunScreenGame(game, body, autoplay, {"mid", "end"});
+        ASSERT_EQ(run.result.status, 0) << c.name << "\n" << run.result.err;
+        const Picture& mid = run["mid"];
+        ASSERT_EQ(mid.width, 320) << c.name;
+        int wrong = 0;
+        for (int y = 0; y < 240; y += 3)
+            for (int x = 0; x < 320; x += 1)
+                if (!(mid.At(x, y) == c.want(x, y)) && wrong++ < 3)
+                    ADD_FAILURE() << c.name << " at " << x << "," << y << ": " << ToString(mid.At(x, y)) << " not "
+                                  << ToString(c.want(x, y));
+        const Picture& end = run["end"];
+        ASSERT_EQ(end.width, 320) << c.name;
+        EXPECT_EQ(ToString(end.At(100, 100)), ToString(NewPixel(100, 100))) << c.name << ": the end";
+        EXPECT_EQ(ToString(end.At(319, 239)), ToString(NewPixel(319, 239))) << c.name << ": the end";
+    }
+}
+
+TEST(Effects, MosaicOutLeavesTheOldPictureAndHoldWaitsForTheNextRefresh) {
+    GameDir game;
+    game.WriteBytes("new.bmp", Bmp24(320, 240, NewPixel));
+    game.WriteBytes("old.bmp", Bmp24(320, 240, [](int x, int y) { return Rgb{uint8_t(y), uint8_t(x % 256), 7}; }));
+    std::string body = "bg \"old.bmp\",1\nbg \"new.bmp\",16,500\ndelay 100000\nprint 17,500\ndelay 100000\n"
+                       "bg \"old.bmp\",90,200\ndelay 100000\nprint 1\ndelay 100000\n";
+    ShotRun run = RunScreenGame(game, body, "shot out\nclick\nshot in\nclick\nshot held\nclick\nshot shown\n",
+                                {"out", "in", "held", "shown"});
+    ASSERT_EQ(run.result.status, 0) << run.result.err;
+    // Kind 16 ends on the old picture in 80-pixel blocks (the largest on a small screen).
+    int bottom = 239 - 80 * ((239 - 100) / 80);
+    EXPECT_EQ(ToString(run["out"].At(100, 100)), ToString(Rgb{uint8_t(bottom), 80, 7}));
+    EXPECT_EQ(ToString(run["in"].At(100, 100)), ToString(NewPixel(100, 100)));
+    EXPECT_EQ(ToString(run["held"].At(100, 100)), ToString(NewPixel(100, 100)));
+    EXPECT_EQ(ToString(run["shown"].At(100, 100)), ToString(Rgb{100, 100, 7}));
+}
+
+// The time an effect takes: its settings, skip mode and effectcut.
+TEST(Effects, SpeedSettingsAndSkipping) {
+    struct Case {
+        const char* name;
+        std::string define, before, effect, autoplay;
+        int low, high;
+    } cases[] = {
+        {"crossfade", "", "", "10,2048", "", 2040, 2060},
+        {"half speed", "", "seteffectspeed 1\n", "10,2048", "", 1020, 1035},
+        {"instant", "", "seteffectspeed 2\n", "10,2048", "", 0, 2},
+        {"stepped kind", "", "", "2,1600", "", 1600, 1605},
+        // Skip mode (menu 40006 in the delay) divides the duration by 8.
+        {"skipping", "", "delay 100000\n", "10,2048", "menu 40006\n", 255, 262},
+        {"effectcut while skipping", "effectcut\n", "delay 100000\n", "10,2048", "menu 40006\n", 0, 2},
+        {"effect blank", "effectblank 300\n", "", "2,1600", "", 1900, 1905},
+        {"table entry", "effect 5,10,512\n", "", "5", "", 510, 520},
+    };
+    for (const Case& c : cases) {
+        GameDir game;
+        std::string body = c.before + "resettimer\nbg white," + c.effect +
+                           "\ngettimer %0\nitoa $0,%0\nmesbox $0,\"t\"\ngeteffectspeed %1\n";
+        ShotRun run = RunScreenGame(game, body, c.autoplay, {}, c.define);
+        ASSERT_EQ(run.result.status, 0) << c.name << "\n" << run.result.err;
+        std::vector<Box> boxes = ParseBoxes(run.result.err);
+        ASSERT_FALSE(boxes.empty()) << c.name;
+        int ms = std::stoi(boxes[0].text);
+        EXPECT_GE(ms, c.low) << c.name;
+        EXPECT_LE(ms, c.high) << c.name;
+    }
+}
+
+TEST(Effects, ScriptErrors) {
+    struct Case {
+        const char* name;
+        std::string define, body;
+        const char* title;
+        const char* text;
+    } cases[] = {
+        {"effect number 1", "effect 1,10,100\n", "", "パラメータエラー", "effect命令の第一パラメータは2～255です。"},
+        {"effect number 256", "effect 256,10,100\n", "", "パラメータエラー", "effect命令の第一パラメータは2～255です。"},
+        {"undefined entry", "", "print 7\n", "エラー", "未定義のエフェクトを使いました"},
+        {"mask missing", "", "bg white,15,100\n", "エラー", "エフェクトの三番目の画像指定がありません。"},
+        {"kind 19", "", "bg white,19,100\n", "エラー", "不正なエフェクト番号です。EFFECT命令をチェックしてください。"},
+        {"plug-in missing", "", "bg white,99,100,\"nolibrary/x\"\n", "エラー", "エフェクトに指定したDLLが不正です"},
+        {"geteffectspeed operand", "", "geteffectspeed 1\n", "構文エラー", "geteffectspeedの第一引数は数字変数です。"},
+        {"monocro operand", "", "monocro on\n", "構文エラー",
+         "monocro命令の次は#rrggbbで色指定、もしくは、offでモノクロ指定を解除、です。"},
+    };
+    for (const Case& c : cases) {
+        GameDir game;
+        ShotRun run = RunScreenGame(game, c.body, "", {}, c.define);
+        EXPECT_EQ(run.result.status, 1) << c.name;
+        std::vector<Box> boxes = ParseBoxes(run.result.err);
+        ASSERT_FALSE(boxes.empty()) << c.name;
+        EXPECT_EQ(boxes[0].title, c.title) << c.name;
+        EXPECT_EQ(boxes[0].text.substr(0, boxes[0].text.find('\n')), c.text) << c.name;
+    }
+}
+
+Rgb Tint(Rgb p, Rgb mono) {
+    int a = (p.r + p.g + p.b) / 3;
+    return Rgb{uint8_t(Mul(a, mono.r)), uint8_t(Mul(a, mono.g)), uint8_t(Mul(a, mono.b))};
+}
+Rgb Negative(Rgb p) { return Rgb{uint8_t(255 - p.r), uint8_t(255 - p.g), uint8_t(255 - p.b)}; }
+
+TEST(Filters, MonochromeAndNegative) {
+    const Rgb pixel{30, 120, 250};
+    struct Case {
+        const char* name;
+        std::string commands;
+        Rgb want;
+    } cases[] = {
+        {"grey", "monocro #ffffff\n", Tint(pixel, kWhite)},
+        {"red", "monocro #ff0000\n", Tint(pixel, kRed)},
+        {"string colour", "monocro \"#80ff40\"\n", Tint(pixel, Rgb{0x80, 0xff, 0x40})},
+        {"off", "monocro #ff0000\nmonocro off\n", pixel},
+        {"negative", "nega 1\n", Negative(pixel)},
+        {"negative before the tint", "nega 1\nmonocro #ffff00\n", Tint(Negative(pixel), kYellow)},
+        {"negative after the tint", "nega 2\nmonocro #ffff00\n", Negative(Tint(pixel, kYellow))},
+        {"negative off", "nega 2\nnega 0\n", pixel},
+    };
+    for (const Case& c : cases) {
+        GameDir game;
+        ShotRun run = RunScreenGame(game, "bg \"#1e78fa\",1\n" + c.commands + "print 1\ndelay 100000\n", "shot a\n", {"a"});
+        ASSERT_EQ(run.result.status, 0) << c.name << "\n" << run.result.err;
+        ASSERT_EQ(run["a"].width, 320) << c.name;
+        EXPECT_EQ(ToString(run["a"].At(50, 50)), ToString(c.want)) << c.name;
+    }
+}
+
+TEST(Filters, ShakesTakeTheirTimeAndPutTheScreenBack) {
+    struct Case {
+        const char* name;
+        std::string command;
+        int low, high;
+        Rgb after;
+    } cases[] = {
+        {"quake", "quake 2,1000\n", 1000, 1010, kGreen},
+        // One swing of sixteen 50 ms frames.
+        {"quakex", "quakex 1,800\n", 800, 805, kGreen},
+        {"quakey", "quakey 2,960\n", 960, 965, kGreen},
+        {"quakex of nothing", "quakex 0,800\n", 0, 1, kGreen},
+        // 28 steps of 1000 / 27 ms, then white.
+        {"flushout", "flushout 1000\n", 1036, 1040, kWhite},
+        {"yugami", "yugami 270\n", 280, 282, kWhite},
+    };
+    for (const Case& c : cases) {
+        GameDir game;
+        std::string body = "bg \"#00ff00\",1\nresettimer\n" + c.command +
+                           "gettimer %0\nitoa $0,%0\nmesbox $0,\"t\"\ndelay 100000\n";
+        ShotRun run = RunScreenGame(game, body, "shot a\n", {"a"});
+        ASSERT_EQ(run.result.status, 0) << c.name << "\n" << run.result.err;
+        std::vector<Box> boxes = ParseBoxes(run.result.err);
+        ASSERT_FALSE(boxes.empty()) << c.name;
+        int ms = std::stoi(boxes[0].text);
+        EXPECT_GE(ms, c.low) << c.name;
+        EXPECT_LE(ms, c.high) << c.name;
+        ASSERT_EQ(run["a"].width, 320) << c.name;
+        EXPECT_EQ(ToString(run["a"].At(0, 0)), ToString(c.after)) << c.name;
+        EXPECT_EQ(ToString(run["a"].At(319, 239)), ToString(c.after)) << c.name;
+    }
+}
+
+TEST(Filters, FlushoutThenBgReplacesTheWhite) {
+    GameDir game;
+    ShotRun run = RunScreenGame(game, "bg \"#00ff00\",1\nflushout 100\nbg \"#0000ff\",1\ndelay 100000\n", "shot a\n", {"a"});
+    ASSERT_EQ(run.result.status, 0) << run.result.err;
+    EXPECT_EQ(ToString(run["a"].At(160, 120)), ToString(kBlue));
+}
+
+TEST(Filters, GradientPaintsTheKeyRows) {
+    // The key colour fills rows 10 to 19 of column 2..5; a gradient from (0, 90, 255) to
+    // (90, 0, 30) runs over those ten rows.
+    const Rgb key{1, 2, 3};
+    GameDir game;
+    game.WriteBytes("k.bmp", Bmp24(8, 30, [&](int x, int y) { return (y >= 10 && y <= 19 && x >= 2 && x < 6) ? key : kBlack; }));
+    ShotRun run = RunScreenGame(game,
+                                "bg white,1\nlsp 3,\":c;k.bmp\",0,0\nsp_rgb_gradation 3,0,90,255,90,0,30,1,2,3,0\n"
+                                "print 1\ndelay 100000\n",
+                                "shot a\n", {"a"});
+    ASSERT_EQ(run.result.status, 0) << run.result.err;
+    for (int i = 0; i < 10; ++i) {
+        Rgb want{uint8_t((0 * (9 - i) + 90 * i) / 9), uint8_t((90 * (9 - i) + 0 * i) / 9), uint8_t((255 * (9 - i) + 30 * i) / 9)};
+        EXPECT_EQ(ToString(run["a"].At(3, 10 + i)), ToString(want)) << "row " << 10 + i;
+    }
+    EXPECT_EQ(ToString(run["a"].At(0, 10)), ToString(kBlack));
+}
+
+}  // namespace
