@@ -311,6 +311,27 @@ TEST(SoundCapture, VoiceShortcutsPlayTheirChannels) {
     }
 }
 
+// A sound-press plug-in, built here: its expand copies the file, which is a WAV already.
+TEST(SoundCapture, SoundPressPluginConvertsAForeignFile) {
+    SoundGame g;
+    g.Write("conv.c",
+            "#include <stdio.h>\n"
+            "int expand(const char* in, const char* out) {\n"
+            "  FILE* a = fopen(in, \"rb\"); FILE* b = fopen(out, \"wb\"); int c;\n"
+            "  if (!a || !b) return 0;\n"
+            "  while ((c = fgetc(a)) != EOF) fputc(c, b);\n"
+            "  fclose(a); fclose(b); return 1;\n"
+            "}\n");
+    RunResult cc = RunProgram({"/usr/bin/cc", "-shared", "-fPIC", "-o", g.dir.File("conv.so"), g.dir.File("conv.c")});
+    if (cc.status != 0) GTEST_SKIP() << "no C compiler to build the plug-in";
+    g.Wav("tone.snd", SquareTone(4410, 2));
+    g.Run("@T 0\ndwave 1,\"tone.snd\"\nwait 300", "soundpressplgin \"CONV.DLL|snd\"\n");
+    ASSERT_EQ(g.result.status, 0) << g.result.err;
+    ASSERT_EQ(g.times.size(), 1u);
+    EXPECT_EQ(FirstSound(g.capture), FramesAt(g.times[0]));
+    EXPECT_EQ(EndOfSound(g.capture), FramesAt(g.times[0]) + 4410);
+}
+
 TEST(SoundErrors, ReportTheirTexts) {
     struct Case {
         const char* define;
