@@ -1,6 +1,6 @@
 // make_demo_pictures DIR: draws every picture of the demo game, so that none of them is
 // downloaded or copied from anywhere: three backgrounds, two standing pictures with an
-// alpha mask, two animated sprites and the two wait cursors.
+// alpha mask, two animated sprites, the two wait cursors and a transition mask.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -311,6 +311,20 @@ Canvas Cursor(bool page) {
     return out;
 }
 
+// The order of a mask transition: dark pixels change first, so the new picture opens
+// from the middle of the screen outwards.
+Canvas CircleMask() {
+    Canvas c(640, 480);
+    const double far = std::hypot(320.0, 240.0);
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+            double d = std::hypot(x + 0.5 - 320, y + 0.5 - 240) / far;
+            double v = 255 * d;
+            c.Set(x, y, {v, v, v});
+        }
+    return c;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -325,6 +339,6 @@ int main(int argc, char** argv) {
               Save(Night(), dir + "bg_night.bmp") && Save(Standing(aoi), dir + "ch_aoi.bmp") &&
               Save(Standing(ren), dir + "ch_ren.bmp") && Save(Firefly(4), dir + "sp_firefly.bmp") &&
               Save(Leaf(8), dir + "sp_leaf.bmp") && Save(Cursor(false), dir + "cursor0.bmp") &&
-              Save(Cursor(true), dir + "cursor1.bmp");
+              Save(Cursor(true), dir + "cursor1.bmp") && Save(CircleMask(), dir + "mask_circle.bmp");
     return ok ? 0 : 1;
 }
