@@ -133,9 +133,7 @@ bool ListDialog(const std::string&, const std::vector<std::string>& items, int* 
 }
 
 // There is no debug window to show; the engine's own record of it stands in.
-bool OpenDebugWindow(const std::string&, const std::string&, int) { return true; }
-void SetDebugText(const std::string&) {}
-bool PollDebugWindow(bool*) { return true; }
+bool OpenDebugWindow(const DebugWindowSpec&) { return true; }
 
 void DesktopSize(int* width, int* height) {
     *width = 1920;
@@ -146,7 +144,7 @@ const Host kHeadlessHost = {
     "headless", CreateWindow, ShowWindow, SetTitle, SetClientSize, Present, SetMenuBar,
     SetMenuChecked, ShowMenuBar, SetFullScreen, Poll, NowMs, Sleep, StartTimer, StopTimer,
     MessageBox, KeyHeld, PointerPos, WarpPointer, ColorDepth, InputText, Minimize,
-    SliderDialog, ListDialog, OpenDebugWindow, SetDebugText, PollDebugWindow, DesktopSize,
+    SliderDialog, ListDialog, OpenDebugWindow, DesktopSize,
 };
 
 }  // namespace

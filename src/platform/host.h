@@ -68,6 +68,17 @@ struct SliderDialogSpec {
     int timerMs = 0;
 };
 
+// The developer debug window reads and writes the engine's own record of it: the text
+// it shows (CP932, looked at while the window is open, also under modal boxes), its
+// step-execution check box, and whether it is open (cleared when the player closes it).
+struct DebugWindowSpec {
+    std::string title, checkLabel;   // UTF-8
+    int gap = 40;                    // its top: the main window's top + game height + gap
+    const std::string* cp932Text = nullptr;
+    bool* stepChecked = nullptr;
+    bool* open = nullptr;
+};
+
 struct Host {
     const char* name;
     // Make the main window hidden with a client area of width x height.
@@ -111,12 +122,9 @@ struct Host {
     // on OK (true), the item chosen. `tick` as for SliderDialog.
     bool (*ListDialog)(const std::string& title, const std::vector<std::string>& items,
                        int* selected, void (*tick)(), int timerMs);
-    // The developer debug window: modeless, below the main window, a text field and a
-    // step-execution check box. Open returns false when the host has none.
-    bool (*OpenDebugWindow)(const std::string& title, const std::string& checkLabel, int gap);
-    void (*SetDebugText)(const std::string& utf8);
-    // False once the player has closed it; *stepChecked is its check box.
-    bool (*PollDebugWindow)(bool* stepChecked);
+    // The developer debug window, modeless, below the main window; false when the host
+    // has none.
+    bool (*OpenDebugWindow)(const DebugWindowSpec& spec);
     void (*DesktopSize)(int* width, int* height);
 };
 

@@ -25,7 +25,6 @@ InputState input;
 namespace {
 
 std::deque<Message> posted;
-std::string lastDebugText;   // what the debug window shows now (CP932)
 
 void HandleChar(int character) {
     input.skipMode = false;
@@ -167,7 +166,6 @@ void DiscardPendingMessages(bool (*match)(const Message&)) {
 
 bool PumpOne(int pauseMs) {
     if (pauseMs > 0) host->Sleep(uint32_t(pauseMs));
-    SyncDebugWindow();
     Message m;
     if (!TakeMessage(&m)) return false;
     WindowProc(m);
@@ -239,26 +237,14 @@ void ShowMainWindow() {
 
 void OpenDebugWindow() {
     if (debugState.windowOpen) return;
-    if (!host->OpenDebugWindow("デバッグウィンドウ", "ステップ実行", 40)) return;
-    debugState.windowOpen = true;
-    lastDebugText.clear();
-    SyncDebugWindow();
-}
-
-void SyncDebugWindow() {
-    if (!debugState.windowOpen) return;
-    bool step = debugState.stepChecked;
-    if (!host->PollDebugWindow(&step)) {
-        // Its close box destroys it; the main loop stops tracing.
-        debugState.windowOpen = false;
-        debugState.stepChecked = false;
-        return;
-    }
-    debugState.stepChecked = step;
-    if (debugState.windowText != lastDebugText) {
-        lastDebugText = debugState.windowText;
-        host->SetDebugText(Cp932ToUtf8(lastDebugText));
-    }
+    DebugWindowSpec spec;
+    spec.title = "デバッグウィンドウ";
+    spec.checkLabel = "ステップ実行";
+    spec.gap = 40;
+    spec.cp932Text = &debugState.windowText;
+    spec.stepChecked = &debugState.stepChecked;
+    spec.open = &debugState.windowOpen;
+    if (host->OpenDebugWindow(spec)) debugState.windowOpen = true;
 }
 
 std::string DescribeMenu(const std::vector<MenuItem>& menu) {

@@ -77,9 +77,8 @@ void ShowMainWindow();
 void NotifyPluginsFinishing();
 void StopEverythingThatSounds();
 
-// The developer debug window: opened once, kept in step with debugState.
+// The developer debug window, opened once; it shows and sets debugState.
 void OpenDebugWindow();
-void SyncDebugWindow();
 
 // The menu bar as text, one item a line: indentation per level, "[x] " for a check
 // mark, the text and the command identifier.

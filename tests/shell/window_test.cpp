@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "engine/engine_state.h"
+#include "engine/error.h"
 #include "platform/autoplay.h"
 #include "platform/font_raster.h"
 #include "platform/headless_host.h"
@@ -103,6 +104,18 @@ TEST_F(WindowProcTest, TheNKeyPostsSkip) {
     ASSERT_EQ(pending.size(), 1u);
     EXPECT_EQ(pending[0].type, MsgType::Command);
     EXPECT_EQ(pending[0].param, MenuId::Skip);
+}
+
+TEST_F(WindowProcTest, TheDKeyOpensTheDebugWindowOnlyForTextFileScripts) {
+    for (bool fromTextFiles : {false, true}) {
+        SCOPED_TRACE(fromTextFiles);
+        debugState = DebugState{};
+        engine.scriptFromTextFiles = fromTextFiles;
+        WindowProc({MsgType::Char, 'd', 0, 0});
+        EXPECT_EQ(debugState.windowOpen, fromTextFiles);
+    }
+    debugState = DebugState{};
+    engine.scriptFromTextFiles = false;
 }
 
 TEST_F(WindowProcTest, FullScreenMenuBarFollowsThePointerAndAlt) {

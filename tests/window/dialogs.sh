@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The developer debug window opens below the main window with its text field and check
 # box; the menu's "ボリューム" > "ボリューム" opens the volume dialog, modal, which Esc
-# closes, and the game goes on.
+# closes, and the game goes on; checking "ステップ実行" stops after every command.
 . "$(dirname "$0")/window_lib.bash"
 
-start_desktop 1024x768
+# Tall enough for the debug window below the game screen.
+start_desktop 1024x1100
 write_script 0.txt <<'SCRIPT'
 *define
 caption "dialogs"
@@ -12,7 +13,7 @@ createdebugwindow
 game
 *start
 *again
-wait 600000
+wait 100
 goto *again
 SCRIPT
 start_engine
@@ -43,7 +44,12 @@ engine_running || fail "the engine ended with the dialog"
 
 close_window "$window"
 wait_window "終了確認" >/dev/null
-xdotool key --clearmodifiers Return
-wait_engine 10
-[ "$status" -eq 0 ] || fail "the game ended with status $status, not 0"
+xdotool key --clearmodifiers Escape
+sleep 0.3
+engine_running || fail "No at the exit question ended the game"
+
+# The check box is the last control, at the bottom left of the debug window.
+window_geometry "$debug"
+xdotool mousemove $((X + 14)) $((Y + HEIGHT - 14)) click 1
+wait_window "ステップ実行" >/dev/null
 echo "window.dialogs: passed"

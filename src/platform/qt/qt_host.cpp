@@ -27,11 +27,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include "platform/autoplay.h"
 #include "platform/qt/qt_window.h"
+#include "platform/text_conv.h"
 
 namespace {
 
@@ -47,8 +49,6 @@ struct QtHost {
     uint32_t nextTimer = 0;
     int pointerX = 0, pointerY = 0;
     QPointer<QDialog> debugWindow;
-    QPlainTextEdit* debugText = nullptr;
-    QCheckBox* debugStep = nullptr;
     bool screenWatched = false;
 };
 
@@ -433,37 +433,48 @@ bool ListDialog(const std::string& title, const std::vector<std::string>& items,
 }
 
 // Modeless, owned by the main window, its left edge under the main window's and its top
-// the main window's top + the game screen's height + `gap`.
-bool OpenDebugWindow(const std::string& title, const std::string& checkLabel, int gap) {
+// the main window's top + the game screen's height + the gap.
+bool OpenDebugWindow(const DebugWindowSpec& spec) {
     if (qt.debugWindow) return true;
     auto* dialog = new QDialog(qt.window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(QString::fromStdString(title));
+    dialog->setWindowTitle(QString::fromStdString(spec.title));
     auto* layout = new QVBoxLayout(dialog);
-    qt.debugText = new QPlainTextEdit(dialog);
-    qt.debugText->setReadOnly(true);
-    qt.debugStep = new QCheckBox(QString::fromStdString(checkLabel), dialog);
-    layout->addWidget(qt.debugText);
-    layout->addWidget(qt.debugStep);
+    auto* text = new QPlainTextEdit(dialog);
+    text->setReadOnly(true);
+    auto* step = new QCheckBox(QString::fromStdString(spec.checkLabel), dialog);
+    step->setChecked(spec.stepChecked && *spec.stepChecked);
+    layout->addWidget(text);
+    layout->addWidget(step);
     dialog->resize(400, 200);
     if (qt.window) {
         QRect frame = qt.window->frameGeometry();
-        dialog->move(frame.x(), frame.y() + qt.window->View()->GameHeight() + gap);
+        dialog->move(frame.x(), frame.y() + qt.window->View()->GameHeight() + spec.gap);
     }
+    bool* stepChecked = spec.stepChecked;
+    bool* open = spec.open;
+    QObject::connect(step, &QCheckBox::toggled, [stepChecked](bool on) {
+        if (stepChecked) *stepChecked = on;
+    });
+    QObject::connect(dialog, &QObject::destroyed, [stepChecked, open] {
+        if (open) *open = false;
+        if (stepChecked) *stepChecked = false;
+    });
+    // The engine writes the trace between events; the field follows it, under modal
+    // boxes too (the step-execution box).
+    auto* refresh = new QTimer(dialog);
+    const std::string* source = spec.cp932Text;
+    auto shown = std::make_shared<std::string>();
+    QObject::connect(refresh, &QTimer::timeout, [text, source, shown] {
+        if (!source || *source == *shown) return;
+        *shown = *source;
+        text->setPlainText(QString::fromStdString(Cp932ToUtf8(*shown)));
+    });
+    refresh->start(50);
     qt.debugWindow = dialog;
     dialog->show();
     if (qt.window) qt.window->activateWindow();
     ProcessEvents();
-    return true;
-}
-
-void SetDebugText(const std::string& utf8) {
-    if (qt.debugWindow) qt.debugText->setPlainText(QString::fromStdString(utf8));
-}
-
-bool PollDebugWindow(bool* stepChecked) {
-    if (!qt.debugWindow) return false;
-    *stepChecked = qt.debugStep->isChecked();
     return true;
 }
 
@@ -478,7 +489,7 @@ const Host kQtHost = {
     "qt", CreateWindow, ShowWindow, SetTitle, SetClientSize, Present, SetMenuBar,
     SetMenuChecked, ShowMenuBar, SetFullScreen, Poll, NowMs, Sleep, StartTimer, StopTimer,
     MessageBox, KeyHeld, PointerPos, WarpPointer, ColorDepth, InputText, Minimize,
-    SliderDialog, ListDialog, OpenDebugWindow, SetDebugText, PollDebugWindow, DesktopSize,
+    SliderDialog, ListDialog, OpenDebugWindow, DesktopSize,
 };
 
 // While Qt starts, its messages are held back: a platform plugin that cannot reach the
