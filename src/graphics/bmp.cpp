@@ -194,6 +194,10 @@ bool DecodePixels(const InfoHeader& h, const uint8_t* info, size_t infoSize, con
         uint8_t* d = out->pixels.data() + stride * size_t(r);
         const uint8_t* s = rle.empty() ? sourceRow(storedRowFor(r)) : nullptr;
         const uint8_t* indexRow = rle.empty() ? nullptr : rle.data() + size_t(r) * size_t(w);
+        if (bpp == 24) {
+            std::memcpy(d, s, size_t(w) * 3);
+            continue;
+        }
         for (int32_t x = 0; x < w; ++x, d += 3) {
             switch (bpp) {
             case 1:

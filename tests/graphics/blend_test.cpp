@@ -117,8 +117,9 @@ void RefDrawRotated(ImageObject& o, Surface& t, int cx, int cy, int xScale, int 
             int px = cell0 + int(u >> 16), py = int(v >> 16);
             Px sp = Get(s, px, py), d = Get(t, x, y);
             std::function<int(int, int)> f;
+            int m = 0;   // outlives the branch: the blends capture it
             if (o.transMode == TransMode::Alpha) {
-                int m = Get(s, px + full / 2, py).b;
+                m = Get(s, px + full / 2, py).b;
                 if (A >= 255 && !additive) f = [&](int s, int d) { return T(m, d) + T(s, 255 - m); };
                 else if (A >= 255) f = [&](int s, int d) { return std::min(255, d + T(255 - m, s)); };
                 else if (!additive) f = [&](int s, int d) { int a = T(255 - m, A); return T(255 - a, d) + T(a, s); };
