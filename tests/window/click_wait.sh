@@ -1,6 +1,5 @@
 #!/usr/bin/env bash
-# A left click on the game screen ends a click wait (`click`), at the position the
-# pointer has on the game screen.
+# A left click on the game screen ends a click wait (`click`).
 . "$(dirname "$0")/window_lib.bash"
 
 start_desktop 1024x768
