@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Full screen on a desktop wider than the game's shape: Alt+Enter covers the desktop,
-# the game screen is scaled to the full height with black borders left and right, the
-# menu bar comes down while the pointer is near the top edge and goes away below it, and
-# Alt+Enter returns to the centred window.
+# Full screen on a desktop wider than the game's shape: Alt+Enter covers the desktop with
+# nothing but the (black) game screen and its borders; the menu bar comes down while the
+# pointer is near the top edge or when Alt is let go, and goes away when the pointer is
+# below the edge; Alt+Enter returns to the centred window.
 . "$(dirname "$0")/window_lib.bash"
 
 start_desktop 1280x720
@@ -39,6 +39,13 @@ xdotool mousemove 640 500 sleep 0.2 mousemove 641 500
 sleep 0.5
 photograph "$window" "$work/low2.png"
 [ "$(max_value "$work/low2.png" 1280x720+0+0)" = "0" ] || fail "the menu bar stayed when the pointer went down"
+# Letting Alt go brings it down too.
+xdotool key alt
+sleep 0.5
+photograph "$window" "$work/alt.png"
+[ "$(mean_value "$work/alt.png" 1280x10+0+0)" -gt 50 ] || fail "no menu bar after Alt was let go"
+xdotool key Escape mousemove 640 520 sleep 0.2 mousemove 641 520
+sleep 0.5
 
 xdotool key alt+Return
 wait_geometry "$window" "$windowed"
