@@ -298,15 +298,22 @@ struct PictureBits {
     int bits = 0;
     bool overrun = false;
 
-    uint32_t Read(int n) {   // n <= 16
-        if (bits < n) {
-            while (bits <= 56) {
-                if (p < end) acc |= uint64_t(*p++) << (56 - bits);
-                else if (bits < n) overrun = true;
-                else break;
-                bits += 8;
-            }
+    void Refill(int n) {
+        if (end - p >= 8) {
+            acc |= LoadBigEndian64(p) >> bits;
+            p += (63 - bits) >> 3;
+            bits |= 56;
+            return;
         }
+        while (bits <= 56) {
+            if (p < end) acc |= uint64_t(*p++) << (56 - bits);
+            else if (bits < n) overrun = true;
+            else break;
+            bits += 8;
+        }
+    }
+    uint32_t Read(int n) {   // 1 <= n <= 16
+        if (bits < n) Refill(n);
         uint32_t v = uint32_t(acc >> (64 - n));
         acc <<= n;
         bits -= n;
@@ -522,21 +529,16 @@ bool DecodePicture(const uint8_t* in, size_t inSize, Surface* out) {
         uint8_t* p = bottomRow0 + channel;
         *p = v;
         if (pixels == 1 && br.overrun) return false;
-        int32_t x = 0;
-        int step = 3;
+        // The zig-zag: `left` pixels remain in this row after the current one; at the
+        // end of a row the next pixel is the one below, and the direction turns.
+        int32_t left = width - 1;
+        std::ptrdiff_t step = 3;
         uint64_t stored = 1;
-        auto advance = [&]() {
-            if ((step > 0 && x == width - 1) || (step < 0 && x == 0)) {
-                p -= stride;
-                step = -step;
-            } else {
-                x += step > 0 ? 1 : -1;
-                p += step;
-            }
-        };
         for (uint64_t g = 0; g < groups; ++g) {
             uint32_t n = br.Read(3);
             int w = n == 0 ? 0 : n <= 6 ? int(n) + 2 : int(br.Read(1)) + 1;
+            int count = int(std::min<uint64_t>(4, pixels - stored));
+            bool lastGroup = stored + uint64_t(count) == pixels;
             for (int k = 0; k < 4; ++k) {
                 if (w == 8) {
                     v = uint8_t(br.Read(8));
@@ -544,12 +546,19 @@ bool DecodePicture(const uint8_t* in, size_t inSize, Surface* out) {
                     uint32_t code = br.Read(w);
                     v = (code & 1) ? uint8_t(v + (code + 1) / 2) : uint8_t(v - code / 2);
                 }
-                if (stored < pixels) {
-                    advance();
-                    *p = v;
-                    if (++stored == pixels && br.overrun) return false;
+                if (k >= count) continue;   // past the last row: read, not stored
+                if (left > 0) {
+                    p += step;
+                    --left;
+                } else {
+                    p -= stride;
+                    step = -step;
+                    left = width - 1;
                 }
+                *p = v;
+                if (lastGroup && k == count - 1 && br.overrun) return false;
             }
+            stored += uint64_t(count);
         }
     }
     return true;
