@@ -19,11 +19,18 @@ bool glyphCacheOn = true;
 
 namespace {
 
+// A glyph cell as bytes of rows one pixel wider than the glyph (the one-pixel shadow's
+// column): the factor of the left neighbour's shadow, the factor that keeps the picture
+// under the glyph, and T(c, a), blue, green, red. Blending a row is then one loop over bytes.
+struct GlyphBytes {
+    int32_t colour = -1;
+    bool shadow = false;
+    std::vector<uint8_t> shade, keep, add;
+};
+
 struct CachedGlyph {
     std::vector<uint8_t> coverage;
-    // The layer's pixels T(c, a) for the colour last drawn with, blue, green, red.
-    int32_t colour = -1;
-    std::vector<uint8_t> premultiplied;
+    GlyphBytes bytes;   // for the colour and shadow last drawn with
 };
 CachedGlyph* lastGlyph = nullptr;   // the entry SmoothGlyph last read or made
 std::unordered_map<std::string, CachedGlyph> glyphCache;
@@ -58,6 +65,27 @@ std::string CacheKey(const GlyphFont& font, std::string_view ch) {
 // T(a, b) from the product a × b: equal to the table for all 65536 pairs, and used by the
 // glyph loops where reads of the 64 KB table would miss the cache.
 inline uint32_t MulDiv255(uint32_t x) { return (x + 1 + (x >> 8)) >> 8; }
+
+// d = T(T(d, shade), keep) + add for n bytes, in blocks the compiler turns into vector code.
+void BlendRow(uint8_t* __restrict d, const uint8_t* __restrict shade, const uint8_t* __restrict keep,
+              const uint8_t* __restrict add, int32_t n) {
+    auto one = [&](int32_t b) {
+        uint32_t v = MulDiv255(uint32_t(d[b]) * shade[b]);
+        d[b] = uint8_t(MulDiv255(v * keep[b]) + add[b]);
+    };
+    int32_t b = 0;
+    for (; b + 16 <= n; b += 16) {
+        uint16_t v[16];
+        for (int t = 0; t < 16; ++t) {
+            uint16_t x = uint16_t(d[b + t] * shade[b + t]);
+            x = uint16_t((x + 1 + (x >> 8)) >> 8);
+            uint16_t y = uint16_t(x * keep[b + t]);
+            v[t] = uint16_t(((y + 1 + (y >> 8)) >> 8) + add[b + t]);
+        }
+        for (int t = 0; t < 16; ++t) d[b + t] = uint8_t(v[t]);
+    }
+    for (; b < n; ++b) one(b);
+}
 
 inline uint8_t* PixelAt(Surface& s, int32_t x, int32_t y) { return RowAt(s, y) + size_t(x) * 3; }
 inline bool Inside(const Surface& s, int32_t x, int32_t y) {
@@ -237,14 +265,38 @@ void DrawTextGlyphInto(Surface& display, bool toLayer, std::string_view ch, int3
         for (int k = 0; k < 3; ++k)
             for (int a = 0; a < 256; ++a) premultiplied[k][a] = T(c[k], a);
     }
-    const uint8_t* pb = premultiplied[0];
-    const uint8_t* pg = premultiplied[1];
-    const uint8_t* pr = premultiplied[2];
     const bool drawDisplay = display.bitsPerPixel == 24 && HasPicture(display);
     const bool offsetShadow = tw.shadowOffsetSet && tw.shadow;
     const bool rightShadow = tw.shadow && !tw.shadowOffsetSet;
-    // A pixel of coverage 0 is left as it is by the blend and by both shadows
-    // (T(d, 255) = d), so only inked pixels are visited.
+
+    static GlyphBytes uncached;
+    CachedGlyph* cached = glyphCacheOn ? lastGlyph : nullptr;
+    GlyphBytes& g = cached ? cached->bytes : uncached;
+    if (!cached || g.colour != tableColour || g.shadow != rightShadow) {
+        g.colour = tableColour;
+        g.shadow = rightShadow;
+        const size_t stride = size_t(3 * (w + 1));
+        g.shade.resize(stride * size_t(h));
+        g.keep.resize(stride * size_t(h));
+        g.add.resize(stride * size_t(h));
+        for (int32_t j = 0; j < h; ++j) {
+            const uint8_t* cov = coverage.data() + size_t(j) * size_t(w);
+            uint8_t* sh = g.shade.data() + stride * size_t(j);
+            uint8_t* kp = g.keep.data() + stride * size_t(j);
+            uint8_t* ad = g.add.data() + stride * size_t(j);
+            for (int32_t i = 0; i <= w; ++i) {
+                uint8_t a = i < w ? cov[i] : 0;
+                uint8_t left = rightShadow && i > 0 ? cov[i - 1] : 0;
+                for (int k = 0; k < 3; ++k) {
+                    sh[3 * i + k] = uint8_t(255 - left);
+                    kp[3 * i + k] = uint8_t(255 - a);
+                    ad[3 * i + k] = premultiplied[k][a];
+                }
+            }
+        }
+    }
+    const size_t stride = size_t(3 * (w + 1));
+
     if (drawDisplay && offsetShadow) {
         for (int32_t j = 0; j < h; ++j) {
             int32_t sy = y + j + tw.shadowDy;
@@ -258,61 +310,25 @@ void DrawTextGlyphInto(Surface& display, bool toLayer, std::string_view ch, int3
         }
     }
     if (drawDisplay) {
-        for (int32_t j = 0; j < h; ++j) {
+        // Each pixel takes the one-pixel shadow of its left neighbour, then its own blend:
+        // the order of the rule. Factors of 255 and a colour of 0 leave a byte as it is.
+        const int32_t i0 = std::max(0, -x), i1 = std::min(w + 1, display.width - x);
+        for (int32_t j = 0; j < h && i0 < i1; ++j) {
             if (y + j < 0 || y + j >= display.height) continue;
-            uint8_t* row = RowAt(display, y + j);
-            const uint8_t* cov = coverage.data() + size_t(j) * size_t(w);
-            // Each pixel takes the one-pixel shadow of its left neighbour, then its own
-            // blend: the order of the rule, with one read and one write per pixel.
-            uint8_t previous = 0;
-            for (int32_t i = 0; i <= w; ++i) {
-                uint8_t a = i < w ? cov[i] : 0;
-                uint8_t shade = rightShadow ? previous : 0;
-                previous = a;
-                int32_t px = x + i;
-                if ((a | shade) == 0 || px < 0 || px >= display.width) continue;
-                uint8_t* p = row + size_t(px) * 3;
-                uint32_t b0 = p[0], g0 = p[1], r0 = p[2];
-                if (shade) {
-                    uint32_t k = 255u - shade;
-                    b0 = MulDiv255(b0 * k), g0 = MulDiv255(g0 * k), r0 = MulDiv255(r0 * k);
-                }
-                if (a) {
-                    uint32_t k = 255u - a;
-                    b0 = MulDiv255(b0 * k) + pb[a];
-                    g0 = MulDiv255(g0 * k) + pg[a];
-                    r0 = MulDiv255(r0 * k) + pr[a];
-                }
-                p[0] = uint8_t(b0), p[1] = uint8_t(g0), p[2] = uint8_t(r0);
-            }
+            size_t at = stride * size_t(j) + size_t(3 * i0);
+            BlendRow(RowAt(display, y + j) + size_t(x + i0) * 3, g.shade.data() + at, g.keep.data() + at,
+                     g.add.data() + at, 3 * (i1 - i0));
         }
     }
     if (toLayer && HasPicture(textLayer.surface)) {
         Surface& layer = textLayer.surface;
         const int32_t i0 = std::max(0, -x), i1 = std::min(w, layer.width - x);
-        CachedGlyph* cached = glyphCacheOn ? lastGlyph : nullptr;
-        if (cached && cached->colour != tableColour) {
-            cached->colour = tableColour;
-            cached->premultiplied.resize(coverage.size() * 3);
-            uint8_t* q = cached->premultiplied.data();
-            for (uint8_t a : coverage) *q++ = pb[a], *q++ = pg[a], *q++ = pr[a];
-        }
         for (int32_t j = 0; j < h && i0 < i1; ++j) {
             if (y + j < 0 || y + j >= layer.height) continue;
-            uint8_t* p = RowAt(layer, y + j) + size_t(x + i0) * 3;
             const uint8_t* cov = coverage.data() + size_t(j) * size_t(w);
             std::memcpy(MaskRowAt(y + j) + x + i0, cov + i0, size_t(i1 - i0));
-            if (cached) {
-                std::memcpy(p, cached->premultiplied.data() + (size_t(j) * size_t(w) + size_t(i0)) * 3,
-                            size_t(i1 - i0) * 3);
-                continue;
-            }
-            for (int32_t i = i0; i < i1; ++i, p += 3) {
-                uint8_t a = cov[i];
-                p[0] = pb[a];
-                p[1] = pg[a];
-                p[2] = pr[a];
-            }
+            std::memcpy(RowAt(layer, y + j) + size_t(x + i0) * 3, g.add.data() + stride * size_t(j) + size_t(3 * i0),
+                        size_t(3 * (i1 - i0)));
         }
     }
 }

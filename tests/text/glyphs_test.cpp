@@ -345,3 +345,28 @@ TEST_F(GlyphFixture, StringPictureOneCellPerColourInOneLine) {
             EXPECT_TRUE(m == 0 || m == 255);
         }
 }
+
+TEST_F(GlyphFixture, CachedGlyphsDrawTheSamePixels) {
+    // The same page drawn with and without the cache, changing colour and shadow on the way.
+    auto page = [&] {
+        Fill(display, 90);
+        ClearTextLayer();
+        struct Step { const char* ch; int32_t red, shadow; };
+        const Step steps[] = {{"漢", 255, 1}, {"字", 255, 1}, {"漢", 40, 1}, {"漢", 40, 0}, {"あ", 200, 1}, {"漢", 255, 1}};
+        int x = 0;
+        for (const Step& s : steps) {
+            textWindow.textRed = s.red;
+            textWindow.shadow = s.shadow;
+            DrawTextGlyph(Utf8ToCp932(s.ch), 30 + x, 40);
+            DrawTextGlyph(Utf8ToCp932(s.ch), 628, 470);   // clipped at the right and bottom edges
+            x += 27;
+        }
+        return std::make_pair(display.pixels, textLayer.surface.pixels);
+    };
+    glyphCacheOn = false;
+    auto plain = page();
+    glyphCacheOn = true;
+    ClearGlyphCache();
+    EXPECT_TRUE(page() == plain);
+    EXPECT_TRUE(page() == plain);   // every glyph from the cache now
+}
