@@ -329,7 +329,10 @@ void WriteSpans(int y, int count, const FT_Span* spans, void* user) {
         if (!t->smooth) a = a >= 128 ? 255 : 0;
         int x0 = std::max(0, int(spans[i].x));
         int x1 = std::min(t->buffer->width, int(spans[i].x) + int(spans[i].len));
-        for (int x = x0; x < x1; ++x) line[x] = std::max(line[x], a);
+        if (x0 >= x1) continue;
+        if (a == 255) std::memset(line + x0, 255, size_t(x1 - x0));   // the inside of a stroke
+        else
+            for (int x = x0; x < x1; ++x) line[x] = std::max(line[x], a);
     }
 }
 

@@ -205,7 +205,10 @@ void SmoothGlyph(GlyphScratch& scratch, const GlyphFont& font, std::string_view 
             uint8_t* row = scratch.pixels.data() + size_t(y) * size_t(scratch.width);
             std::memcpy(before.data(), row, size_t(3 * w));
             const uint8_t* left = before.data();
-            for (int32_t x = 1; x < 3 * w; ++x) row[x] = std::max(row[x], left[x - 1]);
+            int32_t x = 1;
+            for (; x + 16 <= 3 * w; x += 16)
+                for (int t = 0; t < 16; ++t) row[x + t] = std::max(row[x + t], left[x + t - 1]);
+            for (; x < 3 * w; ++x) row[x] = std::max(row[x], left[x - 1]);
         }
     }
     FilterScratch(scratch, w, h, coverage);
