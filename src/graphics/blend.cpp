@@ -256,6 +256,19 @@ void AddPixels(uint8_t* d, const uint8_t* s, const uint8_t* m, uint8_t a, size_t
 }
 
 
+// d = min(255, d + T(s, w)), one weight per pixel: the additive rotated draw.
+CORVANE_KERNEL
+void AddWeightedPixels(uint8_t* d, const uint8_t* s, const uint8_t* w, size_t pixels) {
+    size_t i = 0;
+    for (; i + 16 <= pixels; i += 16, d += 48, s += 48) {
+        U8x16 v;
+        std::memcpy(&v, w + i, 16);
+        AddWeightedBlock(d, s, v);
+    }
+    for (; i < pixels; ++i, d += 3, s += 3)
+        for (int k = 0; k < 3; ++k) d[k] = uint8_t(std::min(255u, d[k] + Mul(s[k], w[i])));
+}
+
 // Fused rows for 24-bit sources: the mask or key test, the weights and the blend in one
 // pass over sixteen pixels at a time. alpha is -1 or 0..255.
 CORVANE_KERNEL
@@ -470,10 +483,8 @@ void StepDraw(const Source& src, Surface& target, int32_t x0, int32_t x1, int32_
                         weights[j] = uint8_t(weight);
                     }
                     if (count == 16) {
-                        U8x16 w;
-                        std::memcpy(&w, weights, 16);
-                        if (kAdditive) AddWeightedBlock(d, colours, w);
-                        else BlendBlock(d, colours, w);
+                        if (kAdditive) AddWeightedPixels(d, colours, weights, 16);
+                        else BlendPixels(d, colours, weights, 16);
                         continue;
                     }
                     for (int32_t j = 0; j < count; ++j) {
