@@ -266,6 +266,33 @@ TEST_F(GlyphFixture, RubySizesFollowTheTextGlyphUnlessSet) {
     // Two characters stepped (2 · 52) / 5 = 20 apart, offset (20 − 13) / 2 = 3.
     EXPECT_GE(left, 203);
     EXPECT_LE(right, 203 + 20 + 13);
+    // The ruby's own shadow: right of a pixel above 64 the picture is divided by 4, and
+    // then that pixel's own glyph is blended over it.
+    bool found = false;
+    for (int y = top; y <= bottom && !found; ++y)
+        for (int x = left; x <= right && !found; ++x)
+            if (MaskRowAt(y)[x] > 64 && MaskRowAt(y)[x + 1] < 255) {
+                int a = MaskRowAt(y)[x + 1];
+                EXPECT_EQ(Px(x + 1, y)[0], T(100 / 4, 255 - a) + T(255, a));
+                found = true;
+            }
+    EXPECT_TRUE(found);
+
+    // Vertical text: the ruby runs down the right of the column, from y.
+    ClearTextLayer();
+    textWindow.vertical = 1;
+    DrawRuby(200, 100, Utf8ToCp932("■"), 26, true, 255, 255, 255);
+    textWindow.vertical = 0;
+    left = 9999, right = -1, top = 9999;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            if (MaskRowAt(y)[x]) {
+                top = std::min(top, y);
+                left = std::min(left, x), right = std::max(right, x);
+            }
+    EXPECT_GE(left, 200 + 26);
+    EXPECT_LE(right, 200 + 26 + 13);
+    EXPECT_GE(top, 100);
 }
 
 TEST_F(GlyphFixture, TextPictureCellsAndSize) {
