@@ -12,6 +12,7 @@
 #include "platform/png_file.h"
 #include "support/in_game_dir.h"
 #include "archive/archive_support.h"
+#include "archive/encoders.h"
 
 namespace {
 
@@ -245,6 +246,19 @@ TEST_F(LoadFixture, LayersStringsAndTheOptionalLoad) {
     EXPECT_EQ(cursor.surface.height, 2);
 }
 
+// A loose file holding the archive's picture compression.
+TEST_F(LoadFixture, LooseSpbFile) {
+    Surface s = TwoCells();
+    std::vector<uint8_t> packed;
+    ASSERT_TRUE(EncodePicture(s, &packed));
+    Write("p.spb", std::string(packed.begin(), packed.end()));
+    ImageObject o;
+    LoadImage(o, ":a;p.spb");
+    ASSERT_TRUE(HasPicture(o));
+    EXPECT_EQ(o.surface.pixels, s.pixels);
+    EXPECT_EQ(o.transMode, TransMode::Alpha);
+}
+
 TEST_F(LoadFixture, FileLogRecordsTheName) {
     Write("a.bmp", BmpBytes(TwoCells()));
     readLogs.fileLogOn = true;
@@ -273,11 +287,32 @@ TEST_F(LoadFixture, SpiEntriesAreCounted) {
 TEST_F(LoadFixture, ArchiveDirect) {
     Surface s = TwoCells();
     std::string bmp = BmpBytes(s);
-    Write("arc.cva", ArchiveBytes({{"packed.bmp", bmp, PackMethod::Lzss},
-                                   {"picture.bmp", bmp, PackMethod::Auto},
-                                   {"stored.bmp", bmp, PackMethod::Store}}));
+    std::vector<uint8_t> bytes(bmp.begin(), bmp.end());
+    std::vector<PackedEntry> entries = {
+        PackFile("packed.bmp", bytes, PackMethod::Lzss, false),
+        PackFile("picture.bmp", bytes, PackMethod::Auto, true),
+        PackFile("stored.bmp", bytes, PackMethod::Store, false)};
+    ASSERT_EQ(entries[1].kind, EntryKind::Picture);
+    bool haveJpeg = false;
+    if (HaveConvert()) {
+        Write("src.bmp", bmp);
+        std::vector<uint8_t> jpeg;
+        haveJpeg = Convert("src.bmp", "p.jpg") && ReadWholeFile("p.jpg", &jpeg);
+        RemoveFile("p.jpg");
+        entries.push_back(PackFile("photo.jpg", jpeg, PackMethod::Store, false));
+    }
+    std::vector<uint8_t> archive;
+    std::string why;
+    ASSERT_TRUE(BuildArchiveBytes(entries, ArchiveFlavour::Plain, &archive, &why)) << why;
+    Write("arc.cva", std::string(archive.begin(), archive.end()));
     archiveSettings.enabled = true;
     BuildArchiveIndex();
+    if (haveJpeg) {
+        ImageObject photo;
+        LoadImage(photo, ":c;photo.jpg");
+        ASSERT_TRUE(HasPicture(photo));
+        EXPECT_EQ(photo.surface.width, 4);
+    }
     for (const char* name : {"packed.bmp", "PICTURE.BMP"}) {
         SCOPED_TRACE(name);
         ImageObject o;
