@@ -66,6 +66,14 @@ std::string CacheKey(const GlyphFont& font, std::string_view ch) {
 // glyph loops where reads of the 64 KB table would miss the cache.
 inline uint32_t MulDiv255(uint32_t x) { return (x + 1 + (x >> 8)) >> 8; }
 
+// row[x] = max(row[x], left[x]) for n bytes, in blocks the compiler turns into vector code.
+void WidenRow(uint8_t* __restrict row, const uint8_t* __restrict left, int32_t n) {
+    int32_t x = 0;
+    for (; x + 16 <= n; x += 16)
+        for (int t = 0; t < 16; ++t) row[x + t] = std::max(row[x + t], left[x + t]);
+    for (; x < n; ++x) row[x] = std::max(row[x], left[x]);
+}
+
 // d = T(T(d, shade), keep) + add for n bytes, in blocks the compiler turns into vector code.
 void BlendRow(uint8_t* __restrict d, const uint8_t* __restrict shade, const uint8_t* __restrict keep,
               const uint8_t* __restrict add, int32_t n) {
@@ -204,11 +212,7 @@ void SmoothGlyph(GlyphScratch& scratch, const GlyphFont& font, std::string_view 
         for (int32_t y = 0; y < 3 * h; ++y) {
             uint8_t* row = scratch.pixels.data() + size_t(y) * size_t(scratch.width);
             std::memcpy(before.data(), row, size_t(3 * w));
-            const uint8_t* left = before.data();
-            int32_t x = 1;
-            for (; x + 16 <= 3 * w; x += 16)
-                for (int t = 0; t < 16; ++t) row[x + t] = std::max(row[x + t], left[x + t - 1]);
-            for (; x < 3 * w; ++x) row[x] = std::max(row[x], left[x - 1]);
+            WidenRow(row + 1, before.data(), 3 * w - 1);
         }
     }
     FilterScratch(scratch, w, h, coverage);
