@@ -201,16 +201,7 @@ void MaskWipe(const ClipRect& r, int32_t duration, const std::string& mask) {
     int32_t minimum = std::max(duration / 256, 1);
     for (int32_t t = 1; t < 255 && !Interrupted();) {
         uint32_t start = host->NowMs();
-        for (int32_t y = r.top; y <= r.bottom; ++y) {
-            uint8_t* w = RowAt(work, y);
-            uint8_t* d = RowAt(display, y);
-            const uint8_t* n = RowAt(comp, y);
-            for (int32_t x = r.left; x <= r.right; ++x) {
-                if (w[x * 3] > t) continue;
-                w[x * 3] = 255;
-                std::memcpy(d + x * 3, n + x * 3, 3);
-            }
-        }
+        MaskWipeFrame(work, display, comp, r, t);
         Copy(windowFrame, display, r);
         PresentFrame();
         PumpOne(0);
@@ -222,30 +213,13 @@ void MaskWipe(const ClipRect& r, int32_t duration, const std::string& mask) {
 void SoftMask(const ClipRect& r, int32_t duration, const std::string& mask) {
     TileMask(mask);
     oldPicture = DisplaySurface();
-    int32_t w = engine.screenWidth;
-    donePixels.assign(size_t(w) * size_t(engine.screenHeight), 0);
+    donePixels.assign(size_t(engine.screenWidth) * size_t(engine.screenHeight), 0);
     Surface& display = DisplaySurface();
     const Surface& comp = CompositionSurface();
     const Surface& work = effects.work.surface;
     for (int32_t p = 1; p < 512 && !Interrupted();) {
         uint32_t start = host->NowMs();
-        for (int32_t y = r.top; y <= r.bottom; ++y) {
-            const uint8_t* m = RowAt(work, y);
-            const uint8_t* n = RowAt(comp, y);
-            const uint8_t* o = RowAt(oldPicture, y);
-            uint8_t* d = RowAt(display, y);
-            uint8_t* done = donePixels.data() + size_t(y) * size_t(w);
-            for (int32_t x = r.left; x <= r.right; ++x) {
-                if (done[x]) continue;
-                int32_t k = p - m[x * 3];
-                if (k >= 255) {
-                    std::memcpy(d + x * 3, n + x * 3, 3);
-                    done[x] = 1;
-                } else if (k > 0) {
-                    for (int c = 0; c < 3; ++c) d[x * 3 + c] = uint8_t(T(k, n[x * 3 + c]) + T(255 - k, o[x * 3 + c]));
-                }
-            }
-        }
+        SoftMaskFrame(display, comp, oldPicture, work, donePixels.data(), r, p);
         Copy(windowFrame, display, r);
         PresentFrame();
         PumpOne(0);
@@ -314,30 +288,6 @@ const EffectEntry& EffectTableEntry(int32_t n) {
     if (n < 0 || n > 255 || effects.table[n].kind == -1)
         ReportError("エラー", Sjis("未定義のエフェクトを使いました"));
     return effects.table[n];
-}
-
-void CrossfadeFrame(Surface& work, const Surface& next, const Surface& old, const ClipRect& r, int32_t a,
-                    int parity) {
-    const int32_t b = 255 - a;
-    const bool whole = r.left == 0 && r.top == 0 && r.right == work.width - 1 && r.bottom == work.height - 1;
-    auto blendRange = [&](uint8_t* w, const uint8_t* n, const uint8_t* o, size_t first, size_t count) {
-        // T(a, v) = (x + 1 + (x >> 8)) >> 8 with x = a·v, exact for bytes; two parities
-        // are worked out together and one kept, so the loop stays a straight vector loop.
-        for (size_t i = 0; i < count; ++i) {
-            uint32_t x = uint32_t(a) * n[i], y = uint32_t(b) * o[i];
-            uint8_t v = uint8_t(((x + 1 + (x >> 8)) >> 8) + ((y + 1 + (y >> 8)) >> 8));
-            w[i] = ((first + i) & 1) == size_t(parity) ? v : w[i];
-        }
-    };
-    if (whole) {
-        blendRange(work.pixels.data(), next.pixels.data(), old.pixels.data(), 0, work.pixels.size());
-        return;
-    }
-    for (int32_t y = r.top; y <= r.bottom; ++y) {
-        size_t offset = size_t(RowAt(work, y) - work.pixels.data()) + size_t(r.left) * 3;
-        blendRange(work.pixels.data() + offset, next.pixels.data() + offset, old.pixels.data() + offset, offset,
-                   size_t(r.right - r.left + 1) * 3);
-    }
 }
 
 namespace {

@@ -41,4 +41,14 @@ void RunWindowEffect(const ClipRect* rect);
 void CrossfadeFrame(Surface& work, const Surface& next, const Surface& old, const ClipRect& rect, int32_t a,
                     int parity);
 
+// One mask-wipe frame: pixels of rect whose work blue byte is at most t take the new
+// picture in display, and their work byte becomes 255.
+void MaskWipeFrame(Surface& work, Surface& display, const Surface& next, const ClipRect& rect, int32_t t);
+// One soft-mask frame at progress p: d = p − mask blue; d ≥ 255 takes the new pixel and
+// marks it done (one byte per pixel, screen-wide rows), 0 < d < 255 blends
+// T(d, new) + T(255 − d, old). Where d ≤ 0 display must still hold the old picture (it
+// may be written again with the same bytes).
+void SoftMaskFrame(Surface& display, const Surface& next, const Surface& old, const Surface& mask, uint8_t* done,
+                   const ClipRect& rect, int32_t p);
+
 void RegisterEffectCommands();

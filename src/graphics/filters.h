@@ -14,7 +14,7 @@ extern FilterState filters;
 
 // The filters over rect of CompositionSurface.
 void ApplyScreenFilters(const ClipRect& rect);
-// Reference and fast forms of one row, for the tests and the benchmark.
+// The filters over one row of pixels.
 void FilterRow(uint8_t* row, int32_t pixels, const FilterState& f);
 void ResetFilters();
 

@@ -3,8 +3,12 @@
 // with pixels worked out here from each kind's stepping rule.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <random>
 
+#include "graphics/effects.h"
+#include "graphics/filters.h"
 #include "support/screen_game.h"
 
 namespace {
@@ -268,6 +272,116 @@ TEST(Filters, GradientPaintsTheKeyRows) {
         EXPECT_EQ(ToString(run["a"].At(3, 10 + i)), ToString(want)) << "row " << 10 + i;
     }
     EXPECT_EQ(ToString(run["a"].At(0, 10)), ToString(kBlack));
+}
+
+}  // namespace
+
+// The vector frame kernels against plain forms written from the formulas with the
+// multiply table, on seeded noise, whole screen and odd sub-rectangles.
+namespace {
+
+Surface NoiseSurface(int w, int h, uint32_t seed) {
+    Surface s;
+    MakeSurface(&s, w, h, 24);
+    std::mt19937 random(seed);
+    for (uint8_t& b : s.pixels) b = uint8_t(random());
+    return s;
+}
+
+const ClipRect kRects[] = {{0, 0, 99, 60}, {3, 5, 70, 40}, {17, 0, 17, 60}, {1, 59, 98, 60}};
+
+TEST(EffectKernels, CrossfadeMatchesTheFormula) {
+    Surface next = NoiseSurface(100, 61, 1), old = NoiseSurface(100, 61, 2);
+    for (const ClipRect& r : kRects)
+        for (int a : {0, 1, 77, 128, 254, 255})
+            for (int parity : {0, 1}) {
+                Surface fast = NoiseSurface(100, 61, 3), plain = fast;
+                CrossfadeFrame(fast, next, old, r, a, parity);
+                for (int y = r.top; y <= r.bottom; ++y) {
+                    size_t row = size_t(RowAt(plain, y) - plain.pixels.data());
+                    for (int x = r.left * 3; x < (r.right + 1) * 3; ++x) {
+                        size_t i = row + size_t(x);
+                        if ((i & 1) == size_t(parity)) plain.pixels[i] = uint8_t(T(a, next.pixels[i]) + T(255 - a, old.pixels[i]));
+                    }
+                }
+                ASSERT_EQ(fast.pixels, plain.pixels) << "a " << a << " parity " << parity << " rect " << r.left << "," << r.top;
+            }
+}
+
+TEST(EffectKernels, MaskWipeMatchesTheFormula) {
+    Surface next = NoiseSurface(100, 61, 4);
+    for (const ClipRect& r : kRects) {
+        Surface work = NoiseSurface(100, 61, 5), display = NoiseSurface(100, 61, 6);
+        Surface plainWork = work, plainDisplay = display;
+        for (int t = 1; t < 255; t += 7) {
+            MaskWipeFrame(work, display, next, r, t);
+            for (int y = r.top; y <= r.bottom; ++y)
+                for (int x = r.left; x <= r.right; ++x) {
+                    uint8_t* w = RowAt(plainWork, y) + x * 3;
+                    if (w[0] > t) continue;
+                    w[0] = 255;
+                    std::memcpy(RowAt(plainDisplay, y) + x * 3, RowAt(next, y) + x * 3, 3);
+                }
+            ASSERT_EQ(work.pixels, plainWork.pixels) << "t " << t;
+            ASSERT_EQ(display.pixels, plainDisplay.pixels) << "t " << t;
+        }
+    }
+}
+
+TEST(EffectKernels, SoftMaskMatchesTheFormula) {
+    Surface next = NoiseSurface(100, 61, 7), old = NoiseSurface(100, 61, 8), mask = NoiseSurface(100, 61, 9);
+    for (const ClipRect& r : kRects) {
+        Surface display = old, plain = old;
+        std::vector<uint8_t> done(100 * 61, 0), plainDone(100 * 61, 0);
+        for (int p = 1; p < 512; p += 13) {
+            SoftMaskFrame(display, next, old, mask, done.data(), r, p);
+            for (int y = r.top; y <= r.bottom; ++y)
+                for (int x = r.left; x <= r.right; ++x) {
+                    if (plainDone[size_t(y) * 100 + size_t(x)]) continue;
+                    int d = p - RowAt(mask, y)[x * 3];
+                    uint8_t* q = RowAt(plain, y) + x * 3;
+                    const uint8_t* n = RowAt(next, y) + x * 3;
+                    const uint8_t* o = RowAt(old, y) + x * 3;
+                    if (d >= 255) {
+                        std::memcpy(q, n, 3);
+                        plainDone[size_t(y) * 100 + size_t(x)] = 1;
+                    } else if (d > 0) {
+                        for (int c = 0; c < 3; ++c) q[c] = uint8_t(T(d, n[c]) + T(255 - d, o[c]));
+                    }
+                }
+            ASSERT_EQ(display.pixels, plain.pixels) << "p " << p;
+            ASSERT_EQ(done, plainDone) << "p " << p;
+        }
+    }
+}
+
+TEST(EffectKernels, FiltersMatchTheFormula) {
+    for (int nega : {0, 1, 2})
+        for (bool mono : {false, true})
+            for (int pixels : {1, 15, 16, 17, 100}) {
+                FilterState f;
+                f.monoOn = mono;
+                f.monoRed = 255;
+                f.monoGreen = 130;
+                f.monoBlue = 7;
+                f.negaMode = nega;
+                Surface s = NoiseSurface(pixels, 1, uint32_t(10 + pixels));
+                std::vector<uint8_t> plain(s.pixels.begin(), s.pixels.begin() + pixels * 3);
+                FilterRow(s.pixels.data(), pixels, f);
+                for (int x = 0; x < pixels; ++x) {
+                    uint8_t* p = plain.data() + x * 3;
+                    if (nega == 1) for (int c = 0; c < 3; ++c) p[c] = uint8_t(255 - p[c]);
+                    if (mono) {
+                        int a = (p[0] + p[1] + p[2]) / 3;
+                        p[0] = T(a, f.monoBlue);
+                        p[1] = T(a, f.monoGreen);
+                        p[2] = T(a, f.monoRed);
+                    }
+                    if (nega == 2) for (int c = 0; c < 3; ++c) p[c] = uint8_t(255 - p[c]);
+                }
+                ASSERT_EQ(std::vector<uint8_t>(s.pixels.begin(), s.pixels.begin() + pixels * 3), plain)
+                    << "nega " << nega << " mono " << mono << " pixels " << pixels;
+            }
 }
 
 }  // namespace
