@@ -15,6 +15,7 @@
 GlyphScratch glyphScratch;
 GlyphScratch rubyScratch;
 RubySettings rubySettings;
+MenuTextMode menuTextMode;
 bool glyphCacheOn = true;
 
 namespace {
@@ -495,19 +496,32 @@ void DrawPlainChar(Surface& display, const ClipRect& clip, std::string_view ch, 
 
 int32_t DrawStringAt(std::string_view text, int32_t* column, int32_t* line, int32_t colour) {
     TextWindow& tw = textWindow;
-    ClipRect clip = ClampedWindowRect();
+    MenuTextMode& menu = menuTextMode;
+    ClipRect clip = menu.on ? ClipRect{0, 0, engine.screenWidth - 1, engine.screenHeight - 1} : ClampedWindowRect();
     if (clip.left > clip.right || clip.top > clip.bottom) return 0;
+    if (menu.on && !menu.firstLineDone) {
+        menu.firstLineDone = true;
+        if (menu.firstLine) menu.firstLine();
+    }
+    // The string's colour (and in the menu its font) for this call; the window's own
+    // fields are put back afterwards.
+    struct Fields { int32_t red, green, blue, gw, gh, px, py, bold, shadow; };
+    const Fields saved{tw.textRed, tw.textGreen, tw.textBlue, tw.glyphWidth, tw.glyphHeight,
+                       tw.pitchX, tw.pitchY, tw.bold, tw.shadow};
+    tw.textRed = colour >> 16 & 0xFF;
+    tw.textGreen = colour >> 8 & 0xFF;
+    tw.textBlue = colour & 0xFF;
+    if (menu.on) {
+        tw.glyphWidth = menu.glyphWidth, tw.glyphHeight = menu.glyphHeight;
+        tw.pitchX = menu.pitchX, tw.pitchY = menu.pitchY;
+        tw.bold = menu.bold, tw.shadow = menu.shadow;
+    }
     const bool pixels = *column < 0 || *line < 0;
     int32_t x = *column < 0 ? -*column : tw.textLeft + *column * tw.pitchX;
     int32_t y = *line < 0 ? -*line : tw.textTop + *line * tw.pitchY;
     static Surface none;
     Surface& display = textScreen.display ? *textScreen.display : none;
 
-    // The glyph colour for this string; the window's own colour is put back afterwards.
-    const int32_t r = tw.textRed, g = tw.textGreen, b = tw.textBlue;
-    tw.textRed = colour >> 16 & 0xFF;
-    tw.textGreen = colour >> 8 & 0xFF;
-    tw.textBlue = colour & 0xFF;
     int32_t drawn = 0;
     for (size_t i = 0; i < text.size() && text[i] != '\0';) {
         if (IsBlank(text[i])) {
@@ -534,6 +548,7 @@ int32_t DrawStringAt(std::string_view text, int32_t* column, int32_t* line, int3
         else x += tw.pitchX;
         if (pixels) continue;
         *column += 1;
+        if (menu.on) continue;
         int32_t ahead = 2 * KeepTogetherCount(text.substr(i));
         if (*column + ahead >= tw.columns) {
             *column = 0;
@@ -542,9 +557,10 @@ int32_t DrawStringAt(std::string_view text, int32_t* column, int32_t* line, int3
             y += tw.pitchY;
         }
     }
-    tw.textRed = r;
-    tw.textGreen = g;
-    tw.textBlue = b;
+    tw.textRed = saved.red, tw.textGreen = saved.green, tw.textBlue = saved.blue;
+    tw.glyphWidth = saved.gw, tw.glyphHeight = saved.gh;
+    tw.pitchX = saved.px, tw.pitchY = saved.py;
+    tw.bold = saved.bold, tw.shadow = saved.shadow;
     if (!pixels && *column != 0) {
         *column = 0;
         *line += 1;

@@ -63,6 +63,18 @@ int32_t RubyHeight();
 void DrawRuby(int32_t x, int32_t y, std::string_view rubyText, int32_t span, bool toLayer, int32_t r,
               int32_t g, int32_t b);
 
+// The right-click menu's drawing mode of DrawStringAt: the menu's glyph size, pitch, bold
+// and shadow, the whole screen as the clip, no line breaks. firstLine, when set, runs
+// before the first line drawn after the menu opened (it recomposes and shades the screen);
+// the menu clears firstLineDone when it opens.
+struct MenuTextMode {
+    bool on = false;
+    int32_t glyphWidth = 0, glyphHeight = 0, pitchX = 0, pitchY = 0, bold = 0, shadow = 0;
+    bool firstLineDone = false;
+    void (*firstLine)() = nullptr;
+};
+extern MenuTextMode menuTextMode;
+
 // One line of text in the window's layout; column and line are cells, or pixels when
 // negative. Returns the characters drawn (at most columns).
 int32_t DrawStringAt(std::string_view text, int32_t* column, int32_t* line, int32_t colour);

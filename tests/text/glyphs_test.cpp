@@ -397,3 +397,27 @@ TEST_F(GlyphFixture, CachedGlyphsDrawTheSamePixels) {
     EXPECT_TRUE(page() == plain);
     EXPECT_TRUE(page() == plain);   // every glyph from the cache now
 }
+
+TEST_F(GlyphFixture, StringsInTheMenuModeUseTheMenuFontAndTheWholeScreen) {
+    textWindow.windowLeft = 0, textWindow.windowTop = 0, textWindow.windowRight = 100, textWindow.windowBottom = 100;
+    static int opened;
+    opened = 0;
+    menuTextMode = MenuTextMode{true, 16, 16, 20, 20, 0, 0, false, [] { ++opened; }};
+    int32_t column = -300, line = -300;   // outside the window, inside the screen
+    EXPECT_EQ(DrawStringAt(Utf8ToCp932("■■"), &column, &line, 0xFFFFFF), 2);
+    column = -300, line = -330;
+    DrawStringAt(Utf8ToCp932("■"), &column, &line, 0xFFFFFF);
+    EXPECT_EQ(opened, 1);   // once per opening of the menu
+    // 16-pixel glyphs on a 20-pixel pitch, no shadow: the second starts at 320.
+    int inked = 0;
+    for (int x = 300; x < 340; ++x) inked += Px(x, 308)[0] == 255;
+    EXPECT_GT(inked, 15);
+    EXPECT_EQ(Px(317, 308)[0], 100);
+    EXPECT_EQ(Px(319, 308)[0], 100);
+    menuTextMode = MenuTextMode{};
+    EXPECT_EQ(textWindow.glyphWidth, 26);   // the window's font is back
+    EXPECT_EQ(textWindow.textRed, 255);
+    // Outside the window without the menu mode: nothing is drawn.
+    column = -300, line = -300;
+    EXPECT_EQ(DrawStringAt(Utf8ToCp932("■"), &column, &line, 0xFFFFFF), 0);
+}
