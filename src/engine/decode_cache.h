@@ -15,23 +15,17 @@ struct DecodedSpan {
     int32_t pos = -1;
     uint8_t length = 0;
     uint64_t words[3] = {};   // the bytes, zero-padded
-    uint64_t lastMask = 0;    // the bytes of the last word that count
+    uint64_t masks[3] = {};   // the bytes of each word that count
 
     // True when the script holds the remembered bytes at `at`. `size` is the number of
     // readable bytes of the script (its length and the NUL).
     bool Matches(const char* script, int32_t size, int32_t at) const {
         if (pos != at) return false;
-        int n = (length + 7) / 8;
         const char* p = script + at;
-        if (at + n * 8 > size) return SlowMatches(p);
-        for (int i = 0; i + 1 < n; ++i) {
-            uint64_t w;
-            std::memcpy(&w, p + 8 * i, 8);
-            if (w != words[i]) return false;
-        }
-        uint64_t w;
-        std::memcpy(&w, p + 8 * (n - 1), 8);
-        return ((w ^ words[n - 1]) & lastMask) == 0;
+        if (at + int32_t(sizeof words) > size) return SlowMatches(p);
+        uint64_t w[3];
+        std::memcpy(w, p, sizeof w);
+        return (((w[0] ^ words[0]) & masks[0]) | ((w[1] ^ words[1]) & masks[1]) | ((w[2] ^ words[2]) & masks[2])) == 0;
     }
     // Remembers script[at .. through] (through included); false when it is too long.
     bool Remember(const char* script, int32_t at, int32_t through) {
@@ -41,8 +35,10 @@ struct DecodedSpan {
         length = uint8_t(n);
         std::memset(words, 0, sizeof words);
         std::memcpy(words, script + at, size_t(n));
-        int tail = n % 8;
-        lastMask = tail == 0 ? ~uint64_t(0) : (uint64_t(1) << (8 * tail)) - 1;   // little-endian
+        for (int i = 0; i < 3; ++i) {
+            int bytes = n - 8 * i;
+            masks[i] = bytes >= 8 ? ~uint64_t(0) : bytes <= 0 ? 0 : (uint64_t(1) << (8 * bytes)) - 1;   // little-endian
+        }
         return true;
     }
 

@@ -15,7 +15,7 @@ struct MainLoopState {
     int64_t commandBudget = -1;
 };
 // What a restart (the define phase run again) takes from the command budget.
-constexpr int64_t kRestartCost = 100;
+constexpr int64_t kRestartCost = 1000;
 extern MainLoopState mainLoop;
 
 // Runs commands and display statements until the phase ends or a restart or quit is asked.
