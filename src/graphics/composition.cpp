@@ -161,6 +161,32 @@ void InitComposition() {
     screen.standingBase = engine.screenHeight;
 }
 
+void ResetGraphicsForRestart() {
+    for (int i = 0; i < 3; ++i) ResetImage(screen.standing[i]);
+    ResetImage(screen.background);
+    screen.backgroundName = "black";
+    for (std::string& name : screen.standingName) name.clear();
+    screen.humanZ = 499;
+    screen.humanOrder.clear();
+    screen.dirty = DirtyRectangle();
+    screen.backgroundAlias = BackgroundAlias();
+    screen.windowBack = false;
+    screen.keepStandingPictures = false;
+    screen.menuHideMode = false;
+    surfacesWidth = surfacesHeight = 0;   // made again, black, at the new screen size
+    for (Sprite& s : spriteState.sprites) {
+        s.name.clear();
+        s.visible = 0;
+        s.x = s.y = 0;
+        ResetImage(s.image);
+    }
+    for (Sprite2& s : spriteState.sprites2) s = Sprite2();
+    ResetSpriteFlags();
+    ResetHiddenSpriteRange();
+    ResetEffectTable();
+    ResetFilters();
+}
+
 void ResetScreenFlags() { screen.humanOrder.clear(); }
 
 void EmptyDirtyRect() { screen.dirty = DirtyRectangle(); }

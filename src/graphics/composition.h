@@ -44,6 +44,9 @@ inline Surface& DisplaySurface() { return screen.display.surface; }
 void EnsureScreenSurfaces();
 // Start-up values that follow the screen size (standing centres and base line).
 void InitComposition();
+// A restart (definereset): the screen, sprite, effect and filter records back to their
+// start-up values, before the define block runs again.
+void ResetGraphicsForRestart();
 // The game-start reset's steps for the screen records.
 void ResetScreenFlags();            // humanOrder emptied
 void EmptyDirtyRect();
