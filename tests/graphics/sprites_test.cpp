@@ -69,6 +69,9 @@ TEST(Sprites, VisibilitySwitchesAndHidingRanges) {
         {"msp alpha to zero", "msp 10,0,0,-300\n", kBlack, kGreen, kBlue},
         {"amsp moves", "amsp 10,15,0\n", kBlack, kRed, kBlue},
         {"amsp alpha", "amsp 20,20,0,128\n", kRed, kGreen, Over(kBlack, kBlue, 128)},
+        // The same specification again only resets the cell: the alpha stays.
+        {"lsp keeps the alpha", "lsp 10,\":c;r.bmp\",10,0,128\nlsp 10,\":c;r.bmp\",10,0\n", Over(kBlack, kRed, 128),
+         kGreen, kBlue},
         // A spstr string: hide 10 and 15, move 20 onto 15's place.
         {"spstr", "spstr \"C10-15 M20,15,0\"\n", kBlack, kBlue, kBlack},
     };
