@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 namespace {
 
@@ -17,10 +18,13 @@ struct ErrorManager {
     std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
 }
 
-// Quiet; a stream that keeps warning (a crafted file with endless scans) is given up.
+// Quiet. A cut file is refused rather than shown half grey; other damage that the
+// library mends as it goes (stray bytes before a marker) is let through, as viewers do,
+// unless the stream keeps warning (a crafted file with endless scans).
 void OnMessage(j_common_ptr info, int level) {
     auto* err = reinterpret_cast<ErrorManager*>(info->err);
-    if (level < 0 && ++err->warnings > 1000) std::longjmp(err->jump, 1);
+    if (level >= 0) return;
+    if (info->err->msg_code == JWRN_JPEG_EOF || ++err->warnings > 1000) std::longjmp(err->jump, 1);
 }
 
 // The parts that may jump back; nothing with a destructor lives in this frame.

@@ -102,6 +102,14 @@ TEST(PictureDecoders, BrokenFilesAreSafe) {
         DecodedPicture p;
         EXPECT_FALSE(k.decode(good.data(), good.size(), PictureLimits{4, 16}, &p));
         EXPECT_TRUE(p.pixels.empty());
+        // Cut in the middle of the pixel data: refused, not shown half decoded.
+        EXPECT_FALSE(k.decode(good.data(), good.size() * 2 / 3, kLimits, &p));
+    }
+    // A JPEG cut inside its coded data: libjpeg would fill the rest with grey.
+    {
+        const std::vector<uint8_t>& jpeg = Files().jpeg;
+        DecodedPicture p;
+        EXPECT_FALSE(DecodeJpeg(jpeg.data(), jpeg.size() - 6, kLimits, &p));
     }
 }
 
