@@ -192,3 +192,30 @@ TEST(Composition, GetwindowsizeGivesTheScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+// The text window (the whole screen, tinted #999999 by default) lies over every sprite;
+// with windowback the sprites in front of the standing pictures lie over it.
+TEST(Composition, WindowbackPutsFrontSpritesOverTheTextWindow) {
+    struct Case {
+        const char* name;
+        std::string define;
+        Rgb sprite, background;
+    } cases[] = {
+        {"text window on top", "", Rgb{153, 0, 0}, Rgb{153, 153, 153}},
+        {"windowback", "windowback\n", kRed, Rgb{153, 153, 153}},
+    };
+    for (const Case& c : cases) {
+        GameDir game;
+        game.WriteBytes("r.bmp", SolidBmp(20, 20, kRed));
+        ShotRun run = RunScreenGame(game, "bg white,1\nlsp 0,\":c;r.bmp\",200,200\nprint 1\nあ@\n", "shot a\n", {"a"},
+                                    c.define);
+        ASSERT_EQ(run.result.status, 0) << c.name << "\n" << run.result.err;
+        ASSERT_EQ(run["a"].width, 320) << c.name;
+        EXPECT_EQ(ToString(run["a"].At(205, 205)), ToString(c.sprite)) << c.name;
+        EXPECT_EQ(ToString(run["a"].At(150, 150)), ToString(c.background)) << c.name;
+    }
+}
+
+}  // namespace
