@@ -16,6 +16,8 @@
 #include "text/traps.h"
 
 void GameStartReset() {
+    ChargeCommandBudget(kResetCost);
+
     // 1. Line tag, kinsoku, hidden sprite range.
     mainLoop.lineTagDone = false;
     // Display statements: kinsokuOff cleared.

@@ -246,13 +246,15 @@ void Step(bool definePhase, std::string& token) {
 
 }  // namespace
 
+void ChargeCommandBudget(int64_t steps) {
+    if (mainLoop.commandBudget < 0) return;
+    mainLoop.commandBudget -= std::min(mainLoop.commandBudget, steps);
+    if (mainLoop.commandBudget == 0) throw EngineExit{3};
+}
+
 void RunMainLoop(bool definePhase) {
     mainLoop.definePhase = definePhase;
-    // A restart reloads the whole script: it costs a budget of many steps.
-    if (definePhase && mainLoop.commandBudget >= 0) {
-        mainLoop.commandBudget -= std::min<int64_t>(mainLoop.commandBudget, kRestartCost);
-        if (mainLoop.commandBudget == 0) throw EngineExit{3};
-    }
+    if (definePhase) ChargeCommandBudget(kRestartCost);   // a restart reloads the whole script
     if (definePhase) {
         JumpToLabel("define");
         ClearTrapLabels();

@@ -287,6 +287,19 @@ TEST(Strings, Gettag) {
     EXPECT_EQ(control.callStack[0], 0);
 }
 
+TEST(Strings, GettagInTheTextLineSubroutine) {
+    // The main loop hands the name tag to the pretextgosub routine; gettag reads it and
+    // moves the return past the closing brackets, so the line then shows its text.
+    std::string script =
+        "*define\npretextgosub *tag\ngame\n*start\n[名前/5]こんにちは\nend\n"
+        "*tag\ngettag $1, %1\nadd %2, 1\nreturn\n";
+    GameRun run = RunGame(script);
+    EXPECT_EQ(run.status, 0) << run.Title() << ": " << run.Message();
+    EXPECT_EQ(FromCp932(vars.str[1]), "名前");
+    EXPECT_EQ(vars.num[1], 5);
+    EXPECT_EQ(vars.num[2], 1) << "the routine ran once for the line";
+}
+
 TEST(GlobalVariables, SavedWithGlobalonAndLoadedAtStart) {
     InGameDir dir;
     dir.game.WriteScript("0.txt", Game("add %300, 1 : add $300, \"x\" : mov %1, 7\nend\n", "globalon\n"));

@@ -204,14 +204,38 @@ TEST(Readers, CommasAndColours) {
 }
 
 TEST(Readers, TracesWithTheDebugWindowOpen) {
-    SetScript("%%0");
-    vars.num[0] = 5;
-    vars.num[5] = 9;
-    debugState.windowOpen = true;
-    debugState.windowText.clear();
-    EXPECT_EQ(ReadNumber(), 9);
-    debugState.windowOpen = false;
-    EXPECT_EQ(FromCp932(debugState.windowText), "\r\n数字変数%0へアクセス：値5\r\n数字変数%5へアクセス：値9");
+    struct Case {
+        const char* script;
+        bool string;
+        const char* trace;
+    } cases[] = {
+        {"%%0", false, "\r\n数字変数%0へアクセス：値5\r\n数字変数%5へアクセス：値9"},
+        {"?1[1]", false, "\r\n配列変数?1へアクセス：値7"},
+        {"ten", false, "\r\nエイリアスtenへアクセス：値10"},
+        {"$3", true, "\r\n文字列変数$3へアクセス：値\"abc\""},
+    };
+    for (const Case& c : cases) {
+        SetScript(c.script);
+        vars.num[0] = 5;
+        vars.num[5] = 9;
+        vars.str[3] = "abc";
+        vars.numAliases.push_back({"ten", 10});
+        vars.numAliasIndex["ten"] = 0;
+        ArrayRecord a;
+        a.number = 1;
+        a.dimensions = 1;
+        a.maximum[0] = 2;
+        a.elements = {0, 7, 0};
+        vars.arrays.push_back(a);
+        vars.arrayIndex[1] = 0;
+        debugState.windowOpen = true;
+        debugState.windowText.clear();
+        std::string text;
+        if (c.string) ReadString(&text);
+        else ReadExpression();
+        debugState.windowOpen = false;
+        EXPECT_EQ(FromCp932(debugState.windowText), c.trace) << c.script;
+    }
 }
 
 }  // namespace

@@ -59,7 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     mainLoop.commandBudget = kCommandBudget;
     debugState = DebugState{};
     displaySettings = DisplaySettings{};
-    textCursor = TextCursor{};
     readLogs = ReadLogs{};
     ClearReadLogs();
     input = InputState{};
