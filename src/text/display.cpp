@@ -350,7 +350,8 @@ void RubyClose(Statement& st) {
 bool ClickedDuringDelay(bool handled) {
     if (handled && input.leftClicked) return true;
     if (SkipKeyHeld()) return true;
-    return handled && app.lastMessage == MsgType::Char && KeyDown(Key::Enter);
+    // A character message leaves its code in pointerX.
+    return handled && app.lastMessage == MsgType::Char && app.pointerX == Key::Enter;
 }
 
 void CharacterDelay(Statement& st, uint32_t t0) {

@@ -1,17 +1,20 @@
 #include "text/waits.h"
 
+#include <algorithm>
+#include <climits>
+
+#include "archive/resource.h"
 #include "engine/dispatcher.h"
 #include "engine/engine_state.h"
 #include "engine/error.h"
 #include "engine/game_reset.h"
 #include "engine/readers.h"
 #include "engine/variables.h"
-#include "archive/resource.h"
 #include "graphics/sprites.h"
-#include "text/text_window.h"
 #include "shell/environment.h"
 #include "shell/menu_bar.h"
 #include "shell/window.h"
+#include "text/text_window.h"
 #include "text/wait_hooks.h"
 
 WaitState waitState;
@@ -39,9 +42,9 @@ bool TimedWaitPass(bool interruptible, bool* enterMark) {
 
 // The auto-mode rule: the time has passed and no voice is playing.
 bool AutoModeDone(uint32_t t0) {
-    int32_t wait = env.autoModeTime;
-    uint32_t span = wait >= 0 ? uint32_t(wait) : uint32_t(waitState.autoStatementLength) * uint32_t(-wait);
-    return Reached(t0 + span) && !VoicePlaying();
+    int64_t wait = env.autoModeTime;
+    int64_t span = wait >= 0 ? wait : int64_t(waitState.autoStatementLength) * -wait;
+    return Reached(t0 + uint32_t(std::min<int64_t>(span, INT32_MAX))) && !VoicePlaying();
 }
 
 // A numeric-variable operand: `%` and a number.
@@ -121,6 +124,8 @@ void CmdLrclick() {
         bool handled = PumpOne(5);
         if (handled && input.leftClicked) { result = 1; break; }
         if (input.rightClicked) { result = 0; break; }
+        // A reset asked for from the menu ends the wait too; the click then counts as none.
+        if (engine.resetPending || engine.quitRequested) { result = 0; break; }
         AnimateSpritesTick();
     }
     input.leftClicked = input.rightClicked = false;
@@ -277,7 +282,8 @@ void ResetAutoclickForGame() {
 
 void TimedWait(int32_t ms, bool interruptible) {
     DiscardPendingMessages(IsClickOrChar);
-    uint32_t deadline = host->NowMs() + uint32_t(ms);
+    // A negative time would otherwise be a deadline some fifty days away.
+    uint32_t deadline = host->NowMs() + uint32_t(ms > 0 ? ms : 0);
     if (engine.resetPending) return;
     // Only a wait that a click may end waits for the player.
     int playerWait = interruptible ? 1 : 0;

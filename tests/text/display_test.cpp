@@ -174,6 +174,20 @@ TEST(DisplayStatement, TextSpeedOnTheVirtualClock) {
         {"!sd is the menu's speed", "defaultspeed 80,30,0\n", "textspeed 10\n!sdあいう/\n", "", 90, 120},
         // Skip mode draws without delay and passes the click waits.
         {"skip mode", "", "textspeed 40\nあいう@えお@/\n", "after 0 menu 40006\n", 0, 20},
+        // Holding the skip key: no character delays and no waits.
+        {"skip key held", "", "textspeed 40\nあいう@えお\\かき/\n", "after 0 down ctrl\n", 0, 40},
+        // A click during the delays (800 ms of them) shows the rest of the statement at
+        // once; after a wait the delays come back. The first click starts the clock of
+        // the "after" events.
+        {"click shows the rest", "", "click\nresettimer\ntextspeed 40\n" + Repeat("あ", 20) + "/\n",
+         "click\nafter 100 click\n", 95, 130},
+        {"the delays come back after a wait", "",
+         "click\nresettimer\ntextspeed 40\nあいう@えお@" + Repeat("か", 10) + "\\\n", "click\nafter 100 click\n",
+         560, 680},
+        // clickskippage: the rest of the page goes without delays and without its @ waits.
+        {"clickskippage", "clickskippage\n",
+         "click\nresettimer\ntextspeed 40\nあいう@えお@" + Repeat("か", 10) + "\\\n", "click\nafter 100 click\n",
+         95, 140},
         // automode_time -100: 100 ms per character of the statement (30 here) per wait.
         {"auto mode per character", "", "textspeed 0\nautomode_time -100\n" + Repeat("あ", 29) + "@/\n",
          "menu 40019\nwait 100000\n", 3000, 3030},
