@@ -35,8 +35,10 @@ struct CachedGlyph {
 };
 CachedGlyph* lastGlyph = nullptr;   // the entry SmoothGlyph last read or made
 std::unordered_map<std::string, CachedGlyph> glyphCache;
-// Bounds the cache: a game's text uses a few thousand glyphs per size.
-constexpr size_t kMaxCachedGlyphs = 16384;
+// The cache is emptied when its glyphs would pass this many bytes (coverage and the row
+// bytes of GlyphBytes, about 7 KB for a 26 × 26 glyph): a page uses a few hundred glyphs.
+constexpr size_t kMaxCacheBytes = size_t(32) << 20;
+size_t cacheBytes = 0;
 
 void MakeScratch(GlyphScratch& s, int32_t w, int32_t h) {
     s.width = w;
@@ -219,7 +221,9 @@ void SmoothGlyph(GlyphScratch& scratch, const GlyphFont& font, std::string_view 
     FilterScratch(scratch, w, h, coverage);
 
     if (glyphCacheOn) {
-        if (glyphCache.size() >= kMaxCachedGlyphs) glyphCache.clear();
+        size_t cost = size_t(w) * size_t(h) + 9 * size_t(w + 1) * size_t(h) + 64;
+        if (cacheBytes + cost > kMaxCacheBytes) ClearGlyphCache();
+        cacheBytes += cost;
         lastGlyph = &glyphCache[key];
         lastGlyph->coverage.assign(coverage, coverage + size_t(w) * size_t(h));
     }
@@ -227,6 +231,7 @@ void SmoothGlyph(GlyphScratch& scratch, const GlyphFont& font, std::string_view 
 
 void ClearGlyphCache() {
     glyphCache.clear();
+    cacheBytes = 0;
     lastGlyph = nullptr;
 }
 
