@@ -58,7 +58,7 @@ void BuildScene(int32_t ax, int32_t ay) {
     for (int i = 0; i < 3; ++i) {
         MakePicture(screen.standing[i], 300, 500, 1, TransMode::Alpha, uint32_t(10 + i));
         screen.standingName[i] = "bench";
-        screen.standingX[i] = screen.standingCentre[i] - 150;
+        screen.standingX[i] = StandingCentre(i) - 150;
         screen.standingY[i] = 100;
     }
     const TransMode modes[] = {TransMode::Copy, TransMode::LeftUp, TransMode::Alpha, TransMode::KeyColour};

@@ -150,15 +150,16 @@ void EnsureScreenSurfaces() {
     ResetImage(screen.background);
     CreateSurface(screen.background, surfacesWidth, surfacesHeight, 24);
     screen.background.transMode = TransMode::Copy;
-    InitComposition();
 }
 
-void InitComposition() {
+int32_t StandingCentre(int i) {
+    if (screen.standingCentre[i] != kScreenDefault) return screen.standingCentre[i];
     int32_t w = engine.screenWidth;
-    screen.standingCentre[0] = w / 4;
-    screen.standingCentre[1] = w / 2;
-    screen.standingCentre[2] = 3 * (w / 4);
-    screen.standingBase = engine.screenHeight;
+    return i == 0 ? w / 4 : i == 1 ? w / 2 : 3 * (w / 4);
+}
+
+int32_t StandingBase() {
+    return screen.standingBase != kScreenDefault ? screen.standingBase : engine.screenHeight;
 }
 
 void ResetGraphicsForRestart() {
@@ -173,6 +174,8 @@ void ResetGraphicsForRestart() {
     screen.windowBack = false;
     screen.keepStandingPictures = false;
     screen.menuHideMode = false;
+    for (int32_t& c : screen.standingCentre) c = kScreenDefault;
+    screen.standingBase = kScreenDefault;
     surfacesWidth = surfacesHeight = 0;   // made again, black, at the new screen size
     for (Sprite& s : spriteState.sprites) {
         s.name.clear();

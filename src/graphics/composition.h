@@ -17,6 +17,8 @@ struct BackgroundAlias {
     int32_t x = -1, y = 0, w = 0, h = 0;   // x = -1: off
 };
 
+constexpr int32_t kScreenDefault = INT32_MIN;
+
 struct ScreenState {
     ImageObject composition;   // CompositionSurface
     ImageObject display;       // DisplaySurface
@@ -25,8 +27,10 @@ struct ScreenState {
     ImageObject standing[3];   // left, centre, right
     std::string standingName[3];
     int32_t standingX[3] = {}, standingY[3] = {};
-    int32_t standingCentre[3] = {160, 320, 480};
-    int32_t standingBase = 480;
+    // kScreenDefault until set: the defaults follow the screen size (see StandingCentre),
+    // so a define-block humanpos or underline is never undone by the first composition.
+    int32_t standingCentre[3] = {kScreenDefault, kScreenDefault, kScreenDefault};
+    int32_t standingBase = kScreenDefault;
     int32_t humanZ = 499;
     std::string humanOrder;
     DirtyRectangle dirty;
@@ -42,8 +46,10 @@ inline Surface& DisplaySurface() { return screen.display.surface; }
 
 // The screen-sized surfaces, made (black) when missing or of another size than the screen.
 void EnsureScreenSurfaces();
-// Start-up values that follow the screen size (standing centres and base line).
-void InitComposition();
+// The centre line of standing position i and the base line, with the screen-size defaults
+// (screenWidth/4, screenWidth/2, 3·(screenWidth/4); screenHeight) when never set.
+int32_t StandingCentre(int i);
+int32_t StandingBase();
 // A restart (definereset): the screen, sprite, effect and filter records back to their
 // start-up values, before the define block runs again.
 void ResetGraphicsForRestart();

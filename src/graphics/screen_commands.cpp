@@ -167,8 +167,8 @@ void CmdLd() {
     LoadImage(o, spec);
     o.animStartTime = host->NowMs();
     screen.standingName[i] = spec;
-    screen.standingX[i] = screen.standingCentre[i] - CellWidth(o) / 2;
-    screen.standingY[i] = screen.standingBase - o.surface.height;
+    screen.standingX[i] = StandingCentre(i) - CellWidth(o) / 2;
+    screen.standingY[i] = StandingBase() - o.surface.height;
     AddPictureDirty(o, screen.standingX[i], screen.standingY[i]);
     ExpectComma();
     ApplyEffectOperand();
@@ -209,7 +209,6 @@ void CmdHumanz() {
 
 // humanpos left, centre, right
 void CmdHumanpos() {
-    EnsureScreenSurfaces();
     screen.standingCentre[0] = ReadExpression();
     screen.standingCentre[1] = NextExpression();
     screen.standingCentre[2] = NextExpression();
@@ -255,7 +254,6 @@ void CmdGetwindowsize() {
 }  // namespace
 
 void SetStandingBase(int32_t y) {
-    EnsureScreenSurfaces();
     screen.standingBase = y;
 }
 

@@ -219,3 +219,21 @@ TEST(Composition, WindowbackPutsFrontSpritesOverTheTextWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// humanpos and underline in the define block place the next ld; the first composition
+// keeps them.
+TEST(Composition, HumanposAndUnderlinePlaceStandingPictures) {
+    GameDir game;
+    game.WriteBytes("y.bmp", SolidBmp(20, 20, kYellow));
+    ShotRun run = RunScreenGame(game, "bg black,1\nld c,\":c;y.bmp\",1\ndelay 1000\n", "shot a\n", {"a"},
+                                "underline 200\nhumanpos 40,100,200\n");
+    ASSERT_EQ(run.result.status, 0) << run.result.err;
+    ExpectPixel(run["a"], 90, 180, kYellow, "top-left at (100 - 10, 200 - 20)");
+    ExpectPixel(run["a"], 109, 199, kYellow, "bottom-right");
+    ExpectPixel(run["a"], 110, 199, kBlack, "right of it");
+    ExpectPixel(run["a"], 100, 200, kBlack, "below the base line");
+}
+
+}  // namespace
