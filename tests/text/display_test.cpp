@@ -185,6 +185,9 @@ TEST(DisplayStatement, TextSpeedOnTheVirtualClock) {
          "click\nresettimer\ntextspeed 40\nあいう@えお@" + Repeat("か", 10) + "\\\n", "click\nafter 100 click\n",
          560, 680},
         // clickskippage: the rest of the page goes without delays and without its @ waits.
+        // !d is a delay that a click ends, !w one that it does not.
+        {"!d ends at a click", "", "click\nresettimer\ntextspeed 0\nあ!d1000い/\n", "click\nafter 100 click\n", 95, 130},
+        {"!w does not", "", "click\nresettimer\ntextspeed 0\nあ!w300い/\n", "click\nafter 100 click\n", 300, 330},
         {"clickskippage", "clickskippage\n",
          "click\nresettimer\ntextspeed 40\nあいう@えお@" + Repeat("か", 10) + "\\\n", "click\nafter 100 click\n",
          95, 140},
