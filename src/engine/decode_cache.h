@@ -14,8 +14,8 @@ static_assert(std::endian::native == std::endian::little, "DecodedSpan masks ass
 struct DecodedSpan {
     int32_t pos = -1;
     uint8_t length = 0;
-    uint64_t words[3] = {};   // the bytes, zero-padded
-    uint64_t masks[3] = {};   // the bytes of each word that count
+    uint64_t words[4] = {};   // the bytes, zero-padded
+    uint64_t masks[4] = {};   // the bytes of each word that count
 
     // True when the script holds the remembered bytes at `at`. `size` is the number of
     // readable bytes of the script (its length and the NUL).
@@ -23,9 +23,10 @@ struct DecodedSpan {
         if (pos != at) return false;
         const char* p = script + at;
         if (at + int32_t(sizeof words) > size) return SlowMatches(p);
-        uint64_t w[3];
+        uint64_t w[4];
         std::memcpy(w, p, sizeof w);
-        return (((w[0] ^ words[0]) & masks[0]) | ((w[1] ^ words[1]) & masks[1]) | ((w[2] ^ words[2]) & masks[2])) == 0;
+        return (((w[0] ^ words[0]) & masks[0]) | ((w[1] ^ words[1]) & masks[1]) | ((w[2] ^ words[2]) & masks[2]) |
+                ((w[3] ^ words[3]) & masks[3])) == 0;
     }
     // Remembers script[at .. through] (through included); false when it is too long.
     bool Remember(const char* script, int32_t at, int32_t through) {
@@ -35,7 +36,7 @@ struct DecodedSpan {
         length = uint8_t(n);
         std::memset(words, 0, sizeof words);
         std::memcpy(words, script + at, size_t(n));
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 4; ++i) {
             int bytes = n - 8 * i;
             masks[i] = bytes >= 8 ? ~uint64_t(0) : bytes <= 0 ? 0 : (uint64_t(1) << (8 * bytes)) - 1;   // little-endian
         }

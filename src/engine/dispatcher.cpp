@@ -10,7 +10,9 @@
 #include "engine/game_reset.h"
 #include "engine/labels.h"
 #include "engine/module_registry.h"
+#include "engine/main_loop.h"
 #include "engine/readers.h"
+#include "text/traps.h"
 #include "engine/variables.h"
 #include "sound/voice.h"
 
@@ -120,7 +122,34 @@ struct DecodedCommand {
     SimpleOperand operand;
     Comparison comparison = Comparison::Equal;
     SimpleOperand left;    // if / notif: left comparison right
+    // if / notif whose line goes on with `goto *label`: when the line runs, the jump is
+    // taken at once, as the next step would take it.
+    bool thenGoto = false;
+    int32_t conditionEnd = 0;
+    LabelTarget gotoTarget;
 };
+
+// `goto *label` at pos, with the label in the table; `end` is after the operand.
+bool DecodeGoto(const char* s, int32_t pos, LabelTarget* target, int32_t* end) {
+    if (std::strncmp(s + pos, "goto", 4) != 0 || !IsBlank(s[pos + 4])) return false;
+    if (!defsubNames.empty() && FindUser("goto", Hash("goto", 4))) return false;
+    int32_t p = pos + 4;
+    while (IsBlank(s[p])) ++p;
+    if (s[p] != '*') return false;
+    ++p;
+    std::string name;
+    for (;; ++p) {
+        char c = FoldLower(s[p]);
+        bool letter = (c >= 'a' && c <= 'z') || c == '_';
+        if (!letter && !(!name.empty() && c >= '0' && c <= '9')) break;
+        name += c;
+        if (name.size() > size_t(kMaxToken)) return false;
+    }
+    while (IsBlank(s[p])) ++p;
+    if (!FindLabelTarget(name, target)) return false;
+    *end = p;
+    return true;
+}
 
 // `simple op simple` not followed by `&`, as the condition reader reads it.
 bool DecodeComparison(const char* s, int32_t pos, SimpleOperand* left, Comparison* op, SimpleOperand* right) {
@@ -252,9 +281,15 @@ bool DispatchDecoded(bool definePhase) {
     if (d.assignment == Assignment::If || d.assignment == Assignment::Notif) {
         bool holds = Compare(d.comparison, ValueOf(d.left), ValueOf(d.operand));
         if (holds == (d.assignment == Assignment::If)) {
-            engine.scriptPos = d.end;   // the rest of the line runs
+            // The goto is the next step's command; with no trap to check and no read
+            // flags to set, that step would only record a save point and jump.
+            if (d.thenGoto && !trapState.armed && mainLoop.readFlags.empty() && LabelTargetValid(d.gotoTarget)) {
+                TakeLabelTarget(d.gotoTarget);
+            } else {
+                engine.scriptPos = d.conditionEnd;   // the rest of the line runs
+            }
         } else {
-            const void* lf = std::memchr(s + d.end, '\n', size_t(engine.scriptLength - d.end));
+            const void* lf = std::memchr(s + d.conditionEnd, '\n', size_t(engine.scriptLength - d.conditionEnd));
             engine.scriptPos = lf ? int32_t(static_cast<const char*>(lf) - s) + 1 : engine.scriptLength;
         }
         return true;
@@ -293,6 +328,10 @@ void DispatchAndRemember(int32_t start, const std::string& token, bool definePha
                        DecodeComparison(s, end, &d.left, &d.comparison, &d.operand)) {
                 d.assignment = name == "if" ? Assignment::If : Assignment::Notif;
                 end = d.operand.end;
+                d.conditionEnd = end;
+                int32_t gotoEnd = 0;
+                d.thenGoto = DecodeGoto(s, end, &d.gotoTarget, &gotoEnd);
+                if (d.thenGoto) end = gotoEnd;
             }
             d.nameEnd = engine.scriptPos;
             if (d.span.Remember(s, start, end)) {

@@ -63,6 +63,22 @@ void RememberJump(int32_t start, int32_t end) {
     d.name = &it->first;
 }
 
+bool FindLabelTarget(const std::string& lowerName, LabelTarget* out) {
+    auto it = control.labelIndex.find(lowerName);
+    if (it == control.labelIndex.end()) return false;
+    out->position = it->second;
+    out->name = &it->first;
+    out->generation = labelGeneration;
+    return true;
+}
+
+bool LabelTargetValid(const LabelTarget& t) { return t.generation == labelGeneration; }
+
+void TakeLabelTarget(const LabelTarget& t) {
+    engine.scriptPos = t.position;
+    AddToLabelLog(*t.name);
+}
+
 // label-line := blanks '*' token blanks [line feed]
 void ScanLabels() {
     ++labelGeneration;

@@ -47,6 +47,17 @@ int32_t DecodedJumpEnd(const DecodedJump* d);
 void TakeDecodedJump(const DecodedJump* d);
 // After a `*name` operand read from `start` to scriptPos and jumped to with JumpToLabel.
 void RememberJump(int32_t start, int32_t end);
+// A label as JumpToLabel finds it (name already in lower case), for a decoded jump:
+// its position and its key in the table, valid while the generation is unchanged.
+struct LabelTarget {
+    int32_t position = 0;
+    const std::string* name = nullptr;
+    uint32_t generation = 0;
+};
+bool FindLabelTarget(const std::string& lowerName, LabelTarget* out);
+bool LabelTargetValid(const LabelTarget& t);
+// Jumps as JumpToLabel would (label log included).
+void TakeLabelTarget(const LabelTarget& t);
 
 // A position taken from the call stack, checked to lie inside the script (frames can
 // be mixed up by noreturn); `message` is reported with the title "スタックエラー".

@@ -104,6 +104,7 @@ TEST(DecodedStatements, LoopsGiveTheirResults) {
         "for %1=1 to 100000 : add %2,%1 : next\n"
         "*loop\nadd %3,1\nif %3<100000 goto *loop\n"
         "mov %4,0\n*l2\nmov %4,50\nsub %4,1\nnotif %4=9 goto *l2\n"
+        "*l3\nadd %5,1\nif %5<10 goto *L3 : mov %6,1\n"
         "end\n",
         "intlimit 4, 0, 10\n");
     GameRun run = RunGame(script);
@@ -111,11 +112,24 @@ TEST(DecodedStatements, LoopsGiveTheirResults) {
     EXPECT_EQ(vars.num[2], int32_t(uint32_t(100000) * 100001u / 2));
     EXPECT_EQ(vars.num[3], 100000);
     EXPECT_EQ(vars.num[4], 9) << "the decoded mov clamps 50 to 10, then sub leaves 9";
+    EXPECT_EQ(vars.num[5], 10);
+    EXPECT_EQ(vars.num[6], 0) << "the line ends with the goto, or is skipped";
+}
+
+TEST(DecodedStatements, IfGotoMeetsAUserCommandNamedGoto) {
+    // The user command runs instead of the jump: it returns to `*loop`, which the main
+    // loop passes as a label line, and the game ends.
+    std::string script = Game("*loop\nadd %1,1\nif %1<3 goto *loop\nend\n*goto\nadd %2,1\nreturn\n",
+                              "defsub goto\n");
+    GameRun run = RunGame(script);
+    EXPECT_EQ(run.status, 0) << run.Title() << ": " << run.Message();
+    EXPECT_EQ(vars.num[1], 1);
+    EXPECT_EQ(vars.num[2], 1);
 }
 
 TEST(DecodedStatements, SpansCompareEveryByte) {
-    const char text[] = "abcdefghijklmnopqrstuvwxyz";
-    for (int n = 1; n <= 23; ++n) {
+    const char text[] = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEF";
+    for (int n = 1; n <= 31; ++n) {
         DecodedSpan span;
         ASSERT_TRUE(span.Remember(text, 1, n));
         EXPECT_TRUE(span.Matches(text, int32_t(sizeof text), 1)) << n;
@@ -130,7 +144,7 @@ TEST(DecodedStatements, SpansCompareEveryByte) {
         EXPECT_TRUE(span.Matches(text, n + 1, 1)) << n;
     }
     DecodedSpan span;
-    EXPECT_FALSE(span.Remember(text, 0, 24));
+    EXPECT_FALSE(span.Remember(text, 0, 32)) << "33 bytes do not fit";
 }
 
 }  // namespace
