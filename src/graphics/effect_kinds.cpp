@@ -124,14 +124,18 @@ void SoftMaskRow(uint8_t* d, const uint8_t* n, const uint8_t* o, const uint8_t* 
                  int32_t p) {
     int32_t x = 0;
     const U16x16 pv = U16x16{} + uint16_t(p), full = U16x16{} + 255, zero = U16x16{};
+    const U8x16 ones = U8x16{} + 1;
     for (; x + 16 <= count; x += 16) {
+        // Finished pixels hold the new picture already; a finished run costs one load.
+        U8x16 before = Load(done + x);
+        if (!Any(before != ones)) continue;
         U16x16 mw = Wide(Blue(m + x * 3));
         // k = p - m, negative as 0 and 255 or more as 255.
         U16x16 k = pv > mw ? pv - mw : zero;
         k = k > full ? full : k;
         U8x16 k8 = Narrow(k);
         U8x16 finished = Narrow(k == full ? full : zero);
-        U8x16 doneNow = Load(done + x) | (finished & 1);
+        U8x16 doneNow = before | (finished & 1);
         Store(done + x, doneNow);
         if (!Any(k8)) continue;
         U8x16 kk[3];
