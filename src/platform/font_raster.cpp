@@ -149,6 +149,9 @@ std::vector<uint32_t> CoveredGlyphs(const TableReader& t, size_t at) {
 // The single substitutions of the "vrt2" feature (or "vert" without it) from GSUB: the
 // forms a vertical layout uses for punctuation, brackets and the long vowel mark.
 void ReadVerticalForms(LoadedFace& f) {
+    // Real fonts use a handful; the bound keeps a damaged table from taking minutes.
+    constexpr size_t kMaxLookups = 256;
+    size_t work = 0;
     FT_ULong length = 0;
     const FT_ULong tag = FT_MAKE_TAG('G', 'S', 'U', 'B');
     if (FT_Load_Sfnt_Table(f.face, tag, 0, nullptr, &length) != 0 || length < 10) return;
@@ -163,7 +166,8 @@ void ReadVerticalForms(LoadedFace& f) {
             size_t record = features + 2 + 6 * size_t(i);
             if (t.U32(record) != wanted) continue;
             size_t feature = features + t.U16(record + 4);
-            for (uint32_t k = 0, m = t.U16(feature + 2); k < m; ++k) chosen.push_back(t.U16(feature + 4 + 2 * k));
+            for (uint32_t k = 0, m = t.U16(feature + 2); k < m && chosen.size() < kMaxLookups; ++k)
+                chosen.push_back(t.U16(feature + 4 + 2 * k));
         }
         if (!chosen.empty()) break;
     }
@@ -171,7 +175,7 @@ void ReadVerticalForms(LoadedFace& f) {
         if (index >= t.U16(lookups)) continue;
         size_t lookup = lookups + t.U16(lookups + 2 + 2 * size_t(index));
         uint32_t type = t.U16(lookup);
-        for (uint32_t k = 0, m = t.U16(lookup + 4); k < m; ++k) {
+        for (uint32_t k = 0, m = std::min<uint32_t>(t.U16(lookup + 4), kMaxLookups); k < m; ++k) {
             size_t sub = lookup + t.U16(lookup + 6 + 2 * size_t(k));
             if (type == 7) {   // extension: the real subtable is further on
                 if (t.U16(sub + 2) != 1) continue;
@@ -181,6 +185,8 @@ void ReadVerticalForms(LoadedFace& f) {
             }
             uint32_t format = t.U16(sub);
             std::vector<uint32_t> covered = CoveredGlyphs(t, sub + t.U16(sub + 2));
+            work += covered.size();
+            if (work > (size_t(1) << 22)) return;
             for (size_t c = 0; c < covered.size(); ++c) {
                 uint32_t to = format == 1 ? (covered[c] + t.U16(sub + 4)) & 0xFFFF
                             : format == 2 && c < t.U16(sub + 4) ? t.U16(sub + 6 + 2 * c) : 0;
