@@ -11,7 +11,7 @@ struct FontSpec {
     std::string face;         // CP932; a leading "@" asks for the vertical glyph forms
     int32_t height = 0;       // cell height in pixels
     int32_t width = 0;        // average character width (half a full-width cell); 0: the face's own
-    int32_t weight = 400;     // 700 bold: only a face with a bold style changes
+    int32_t weight = 400;     // 700 bold; faces are drawn regular (bold is the caller's second drawing)
     int32_t escapement = 0;   // tenths of a degree; -900 runs the text downwards
     bool smooth = true;       // false: one-bit glyphs, no grey edge
 };
