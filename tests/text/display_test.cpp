@@ -161,6 +161,18 @@ TEST(DisplayStatement, WaitCursorsStandAfterTheText) {
     EXPECT_EQ(absolute.At(305, 205), red);
 }
 
+TEST(DisplayStatement, AOneCellCursorIsNotShown) {
+    GameDir game;
+    game.WriteBytes("one.bmp", SolidBmp(10, 10, Rgb{255, 0, 0}));
+    game.WriteScript("0.txt", "*define\ngame\n*start\nsetcursor 0,\":c;one.bmp\",0,0\nあいう@\nend\n");
+    std::string shots = game.path() + "/shots";
+    RunResult r = game.RunWithAutoplay("wait 1000\nshot click\nclick\n", {"--shots", shots});
+    ASSERT_EQ(r.status, 0) << r.err;
+    Picture click = ReadPng(shots + "/click.png");
+    ASSERT_EQ(click.width, 640);
+    EXPECT_NE(click.At(Pos0X(3) + 5, kTop + 5), (Rgb{255, 0, 0}));
+}
+
 TEST(DisplayStatement, TextSpeedOnTheVirtualClock) {
     struct Case {
         const char* name;
