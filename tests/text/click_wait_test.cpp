@@ -1,6 +1,7 @@
 // Click waits and timed waits as a player meets them, on the virtual clock.
 #include <gtest/gtest.h>
 
+#include "platform/sound_encoders.h"
 #include "support/scenario.h"
 #include "support/screen_pictures.h"
 
@@ -114,6 +115,27 @@ TEST(ClickWait, SpwaitFollowsTheSpriteAnimation) {
         EXPECT_GE(ms, c.low) << c.name;
         EXPECT_LE(ms, c.high) << c.name;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ClickWait, AutoModeWaitsForTheVoice) {
+    // A three-second voice on channel 0: the auto wait of one second ends with the voice.
+    std::vector<int16_t> silence(size_t(3 * 22050), 0);
+    std::vector<uint8_t> wav;
+    ASSERT_TRUE(EncodeSound(silence, 1, 22050, SoundEncoding::Pcm16, &wav));
+    GameDir game;
+    game.WriteBytes("v.wav", std::string(wav.begin(), wav.end()));
+    game.WriteScript("0.txt", "*define\ngame\n*start\nautomode_time 1000\nclick\nresettimer\n"
+                              "dwave 0,\"v.wav\"\nclick\ngettimer %0\n" + Show("t") + "end\n");
+    // The first click wait takes the menu's auto command; the second one is the test.
+    RunResult r = game.RunWithAutoplay("menu 40019\nwait 100000\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    int ms = std::stoi(BoxText(r, "t"));
+    EXPECT_GE(ms, 2990);
+    EXPECT_LE(ms, 3100);
 }
 
 }  // namespace
