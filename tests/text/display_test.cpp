@@ -227,6 +227,14 @@ TEST(DisplayStatement, TextgosubRoundTrip) {
     EXPECT_EQ(BoxText(r, "pos"), Pos(2, 0));   // the page wait point started a new page
 }
 
+TEST(DisplayStatement, TexecEndsTheLineOfAWaitAtTheLineEnd) {
+    // A click wait point at the end of its line: texec gives the line feed the statement
+    // did not reach.
+    RunResult r = RunGame(WithPos("textgosub *tg\n", "あいう@\nかき/\n") + "*tg\ntexec\nreturn\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(BoxText(r, "pos"), Pos(2, 1));
+}
+
 TEST(DisplayStatement, TextgosubAtAnInsertedWait) {
     // The rest of the line after the clickstr character is read again after *tg.
     RunResult r = RunGame(WithPos("clickstr \"。\",0\ntextgosub *tg\n", "あ。いう/\nitoa $1,%1\nmesbox $1,\"calls\"\n") +
