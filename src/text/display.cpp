@@ -19,12 +19,18 @@
 #include "text/wait_hooks.h"
 #include "text/waits.h"
 
-DisplaySettings displaySettings = [] {
+namespace {
+DisplaySettings DefaultSettings() {
     DisplaySettings d;
     d.noLineStart = kDefaultNoLineStart;
     d.noLineEnd = kDefaultNoLineEnd;
     return d;
-}();
+}
+}  // namespace
+
+DisplaySettings displaySettings = DefaultSettings();
+
+void ResetDisplayDefaults() { displaySettings = DefaultSettings(); }
 
 namespace {
 

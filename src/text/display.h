@@ -54,6 +54,8 @@ void AutoNewline();
 // The current name tag for the backlog.
 void SetCurrentTag(std::string_view tag);
 
+// The defaults of a new run of the script (a restart): every text setting as at start.
+void ResetDisplayDefaults();
 // The game-start reset's steps: kinsoku back on; the cursor home, no text button and no
 // wait request.
 void ResetKinsokuForGame();

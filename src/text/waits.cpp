@@ -275,6 +275,11 @@ void ResetWaitCursorsForGame() {
     }
 }
 
+void ResetWaitDefaults() {
+    waitState = WaitState{};
+    for (WaitCursor& cursor : waitCursors) cursor = WaitCursor{};
+}
+
 void ResetAutoclickForGame() {
     waitState.autoClickOn = false;
     waitState.autoClickMs = 0;

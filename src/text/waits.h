@@ -36,6 +36,8 @@ struct WaitCursor {
 };
 extern WaitCursor waitCursors[2];
 
+// The defaults of a new run of the script (a restart).
+void ResetWaitDefaults();
 // The wait request for cursor n at the text cell (x, y).
 void PlaceWaitCursor(int n, int32_t x, int32_t y);
 // The default cursor pictures, loaded when they are there; names empty, offsets 0, 0.
