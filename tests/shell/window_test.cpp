@@ -385,6 +385,7 @@ TEST(MenuBar, CommandsMoveTheCheckMarks) {
         const char* name;
         const char* events;
         std::vector<int> checked, unchecked;
+        const char* start = "";   // commands before the wait
     } cases[] = {
         {"full screen", "menu 40002\n", {40002}, {40003}},
         {"and back", "menu 40002\nmenu 40003\n", {40003}, {40002}},
@@ -399,11 +400,12 @@ TEST(MenuBar, CommandsMoveTheCheckMarks) {
         {"CD off", "menu 40022\n", {40022}, {40021}},
         {"CD on again", "menu 40022\nmenu 40021\n", {40021}, {40022}},
         {"an unknown command changes nothing", "menu 40099\n", {40003, 40008, 40015}, {40002}},
+        {"one page at a time is refused under autoclick", "menu 40007\n", {40008}, {40007}, "autoclick 100\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GameDir game;
-        game.WriteScript("0.txt", kWaitingGame);
+        game.WriteScript("0.txt", std::string("*define\ngame\n*start\n") + c.start + "delay 1000\nend\n");
         std::string dump;
         RunResult r = RunWithDump(game, c.events, &dump);
         ASSERT_EQ(r.status, 0) << r.err;
