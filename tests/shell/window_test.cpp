@@ -9,6 +9,7 @@
 
 #include "engine/engine_state.h"
 #include "engine/error.h"
+#include "engine/main_loop.h"
 #include "platform/autoplay.h"
 #include "platform/font_raster.h"
 #include "platform/headless_host.h"
@@ -104,6 +105,34 @@ TEST_F(WindowProcTest, TheNKeyPostsSkip) {
     ASSERT_EQ(pending.size(), 1u);
     EXPECT_EQ(pending[0].type, MsgType::Command);
     EXPECT_EQ(pending[0].param, MenuId::Skip);
+}
+
+TEST_F(WindowProcTest, SkipStopsAtUnreadTextOnlyWhenReadMarkingIsOn) {
+    struct Case {
+        const char* name;
+        bool kidoku, marking, read;
+        bool skips;
+    } cases[] = {
+        {"no read marking", true, false, false, true},
+        {"unread text in read mode", true, true, false, false},
+        {"read text in read mode", true, true, true, true},
+        {"unread text with read mode off", false, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        input = InputState{};
+        env.kidokuMode = c.kidoku;
+        engine.scriptPos = 10;
+        mainLoop.readFlags.clear();
+        if (c.marking) mainLoop.readFlags.assign(4, c.read ? 0xFF : 0x00);
+        HandleMenuCommand(MenuId::Skip);
+        EXPECT_EQ(input.skipMode, c.skips);
+    }
+    mainLoop.readFlags.clear();
+    env.kidokuMode = true;
+
+    HandleMenuCommand(MenuId::Auto);
+    EXPECT_TRUE(input.autoMode);
 }
 
 TEST_F(WindowProcTest, TheDKeyOpensTheDebugWindowOnlyForTextFileScripts) {
