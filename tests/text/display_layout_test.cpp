@@ -14,6 +14,9 @@ namespace {
 
 struct LayoutFixture : testing::Test {
     Surface display;
+    // The process-wide records this test changes, put back afterwards.
+    TextScreen savedScreen = textScreen;
+    DisplaySettings savedSettings = displaySettings;
     void SetUp() override {
         engine.screenWidth = 640;
         engine.screenHeight = 480;
@@ -30,7 +33,8 @@ struct LayoutFixture : testing::Test {
         rubySettings = RubySettings{};
     }
     void TearDown() override {
-        textScreen = TextScreen{};
+        textScreen = savedScreen;
+        displaySettings = savedSettings;
         rubySettings = RubySettings{};
     }
     void Show(const std::string& utf8) { ShowDisplayStatement(Utf8ToCp932(utf8).c_str(), 0); }
