@@ -586,3 +586,42 @@ TEST(MenuBar, TheVolumeDialogChangesWhatEnvdataKeeps) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MessageBoxCommands, AnswersAndOperandErrors) {
+    struct Case {
+        const char* name;
+        const char* line;
+        const char* autoplay;
+        const char* title;       // of the first box
+        const char* shown;       // the text of the box that shows %0 afterwards; null: error
+    } cases[] = {
+        {"yesnobox answered no", "yesnobox %0,\"終了しますか？\",\"確認\"", "answer no\n", "確認", "0"},
+        {"okcancelbox answered ok", "okcancelbox %0,\"続けますか\",\"確認\"", "answer ok\n", "確認", "1"},
+        {"okcancelbox answered cancel", "okcancelbox %0,\"続けますか\",\"確認\"", "answer cancel\n", "確認", "0"},
+        {"yesnobox into a string variable", "yesnobox $0,\"a\",\"b\"", "", "構文エラー", nullptr},
+        {"okcancelbox into a number", "okcancelbox 5,\"a\",\"b\"", "", "構文エラー", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameDir game;
+        game.WriteScript("0.txt", std::string("*define\ngame\n*start\nmov %0,7\n") + c.line +
+                                      "\nitoa $1,%0\nmesbox $1,\"v\"\nend\n");
+        RunResult r = game.RunWithAutoplay(c.autoplay);
+        std::vector<Box> boxes = ParseBoxes(r.err);
+        ASSERT_FALSE(boxes.empty()) << r.err;
+        EXPECT_EQ(boxes[0].title, c.title);
+        if (c.shown) {
+            EXPECT_EQ(r.status, 0);
+            ASSERT_EQ(boxes.size(), 2u) << r.err;
+            EXPECT_EQ(boxes[1].text, c.shown);
+        } else {
+            EXPECT_EQ(r.status, 1);
+            std::string command = std::string(c.line).substr(0, std::string(c.line).find(' '));
+            EXPECT_EQ(boxes[0].text.substr(0, boxes[0].text.find('\n')), command + "の引数は数字変数です。");
+        }
+    }
+}
+
+}  // namespace
