@@ -15,12 +15,14 @@ namespace {
 uint32_t benchClock = 0;
 uint32_t BenchNow() { return benchClock; }
 void BenchPresent(const FrameView&) {}
+bool BenchKeyHeld(int) { return false; }
 
 const Host benchHost = [] {
     Host h{};
     h.name = "bench";
     h.Present = BenchPresent;
     h.NowMs = BenchNow;
+    h.KeyHeld = BenchKeyHeld;
     return h;
 }();
 
