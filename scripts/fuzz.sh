@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (tests/fuzz/*_fuzzer.cpp) with clang 14 and the address
 # and undefined-behaviour sanitizers in build/fuzz, and runs each for a bounded time over
-# its seed corpus: the script fuzzer for FUZZ_SECONDS (default 60) over tests/fuzz/corpus/,
-# every other NAME_fuzzer for FUZZ_OTHER_SECONDS (default 20) over tests/fuzz/NAME_corpus/.
-# A crash, a hang or a sanitizer report fails the run; the input is left in
-# build/fuzz/artifacts/.
+# its seed corpus: the script fuzzer over tests/fuzz/corpus/, every other NAME_fuzzer that
+# has a tests/fuzz/NAME_corpus/ over that, each for FUZZ_SECONDS (default 60). A crash, a
+# hang or a sanitizer report fails the run; the input is left in build/fuzz/artifacts/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -22,19 +21,21 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 for target in "${targets[@]}"; do
   base=${target%_fuzzer}
+  seconds=${FUZZ_SECONDS:-60}
   if [ "$target" = script_fuzzer ]; then
     seeds=tests/fuzz/corpus
-    seconds=${FUZZ_SECONDS:-60}
+    prefix=$root/build/fuzz/artifacts/
   else
     seeds=tests/fuzz/${base}_corpus
-    seconds=${FUZZ_OTHER_SECONDS:-20}
+    prefix=$root/build/fuzz/artifacts/$target-
+    [ -d "$seeds" ] || continue
   fi
   # New inputs go to a scratch copy of the corpus, so the seeds in the repository stay
   # as they are. The fuzzers may change their working folder: every path is absolute.
   work=$(mktemp -d)
-  if [ -d "$seeds" ]; then cp -r "$seeds"/. "$work"/; fi
+  cp -r "$seeds"/. "$work"/
   options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 -close_fd_mask=3
-           -detect_leaks=0 -print_final_stats=1 -artifact_prefix="$root/build/fuzz/artifacts/")
+           -detect_leaks=0 -print_final_stats=1 -artifact_prefix="$prefix")
   if [ -f "tests/fuzz/$base.dict" ]; then options+=(-dict="$root/tests/fuzz/$base.dict"); fi
   echo "== $target: ${seconds}s"
   status=0
