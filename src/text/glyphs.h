@@ -46,7 +46,7 @@ void BlendCoverage(Surface& target, const ClipRect* clip, int32_t x, int32_t y, 
 // A display-statement glyph at (x, y) into DisplaySurface and TextLayer, with the window's
 // face, size, bold, shadow and colour.
 void DrawTextGlyph(std::string_view ch, int32_t x, int32_t y);
-// The same into any pair of targets (layer may be null), without the copy to the window.
+// The same into any display surface, into TextLayer when toLayer, without the copy to the window.
 void DrawTextGlyphInto(Surface& display, bool toLayer, std::string_view ch, int32_t x, int32_t y);
 
 struct RubySettings {
