@@ -14,6 +14,7 @@ uint32_t randomState = 0;
 bool AppendTextFile(const std::string& name, std::vector<char>& out) {
     std::vector<uint8_t> bytes;
     if (!ReadWholeFile(name, &bytes)) return false;
+    if (bytes.empty()) return true;
     const char* p = reinterpret_cast<const char*>(bytes.data());
     const char* end = p + bytes.size();
     if (const void* mark = std::memchr(p, 0x1A, bytes.size())) end = static_cast<const char*>(mark);
