@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The developer debug window opens below the main window with its text field and check
 # box; the menu's "ボリューム" > "ボリューム" opens the volume dialog, modal, which Esc
-# closes, and the game goes on; checking "ステップ実行" stops after every command.
+# closes, and the game goes on; No at the exit question keeps it running; checking
+# "ステップ実行" stops after every command, with the trace of each in the text field.
 . "$(dirname "$0")/window_lib.bash"
 
 # Tall enough for the debug window below the game screen.
@@ -44,7 +45,7 @@ engine_running || fail "the engine ended with the dialog"
 
 close_window "$window"
 wait_window "終了確認" >/dev/null
-xdotool key --clearmodifiers Escape
+xdotool key --clearmodifiers Escape   # Esc is No
 sleep 0.3
 engine_running || fail "No at the exit question ended the game"
 
@@ -52,4 +53,15 @@ engine_running || fail "No at the exit question ended the game"
 window_geometry "$debug"
 xdotool mousemove $((X + 14)) $((Y + HEIGHT - 14)) click 1
 wait_window "ステップ実行" >/dev/null
+# The trace in the text field follows the commands under the step box too.
+photograph "$debug" "$work/debug1.png"
+step=$(wait_window "ステップ実行")
+xdotool windowfocus --sync "$step" key Return
+sleep 0.5
+photograph "$debug" "$work/debug2.png"
+differ=$(compare -metric AE "$work/debug1.png" "$work/debug2.png" null: 2>&1) || true
+[ "$differ" != "0" ] || fail "the debug window's text did not change from one step to the next"
+kill "$engine_pid"
+wait "$engine_pid" 2>/dev/null || true
+engine_pid=""
 echo "window.dialogs: passed"
