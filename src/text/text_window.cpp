@@ -41,6 +41,10 @@ TextScreen textScreen = {
     &screen.composition.surface,
     AddDirty,
     Compose,
+    [] {
+        ClipRect r = DirtyClip();
+        Compose(&r);
+    },
     [](bool windowEffect) {
         ClipRect r = DirtyClip();
         Compose(&r);

@@ -69,6 +69,7 @@ struct TextScreen {
     Surface* composition = nullptr;   // CompositionSurface
     void (*addDirty)(int32_t left, int32_t top, int32_t right, int32_t bottom) = nullptr;
     void (*compose)(const ClipRect* rect) = nullptr;   // null rect: the whole screen
+    void (*composeDirty)() = nullptr;                  // Compose(DirtyRect)
     // Compose(DirtyRect), then the window effect (or effect 1) over it.
     void (*refreshDirty)(bool windowEffect) = nullptr;
     // The window effect (or effect 1) from DisplaySurface to CompositionSurface over rect.

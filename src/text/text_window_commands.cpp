@@ -119,8 +119,7 @@ void CmdSetwindow2() {
     dirtyWindow();
     tw.windowInComposition = 0;
     tw.windowShown = 0;
-    ClipRect window = WindowRect();
-    if (textScreen.compose) textScreen.compose(&window);
+    if (textScreen.composeDirty) textScreen.composeDirty();
     ReadWindowBackground();
     if (textScreen.composition) DrawTextWindow(*textScreen.composition, nullptr);
     dirtyWindow();
