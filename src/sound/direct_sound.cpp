@@ -102,8 +102,7 @@ void ThreadMain() {
 
 void Shutdown() {
     ReleaseDevice();
-    musicThread.soundShutdown = true;
-    if (runner.thread.joinable()) runner.thread.join();
+    StopMusicThread();
     SoundAtExit();
 }
 
@@ -212,6 +211,7 @@ void ReleaseDevice() {
 void StartMusicThread() {
     if (runner.started) return;
     runner.started = true;
+    musicThread.soundShutdown = false;
     CreateDevice();
     if (AudioDevicePulls()) {
         runner.thread = std::thread(ThreadMain);
@@ -219,6 +219,13 @@ void StartMusicThread() {
         runner.simulated = true;
         runner.nextPass = host->NowMs();
     }
+}
+
+void StopMusicThread() {
+    musicThread.soundShutdown = true;
+    if (runner.thread.joinable()) runner.thread.join();
+    runner.started = false;
+    runner.simulated = false;
 }
 
 void SyncSound() {

@@ -58,6 +58,8 @@ bool ChannelLooping(int ch);
 bool DeviceExists();
 void ReleaseDevice();
 void StartMusicThread();
+// Ends the music thread (the device is being released); a later start begins anew.
+void StopMusicThread();
 
 // Brings the null output up to the engine clock, running the music thread's passes
 // that fall due on the way; nothing when a device mixes on its own. Every sound

@@ -79,12 +79,15 @@ TEST(SoundThreads, MusicThreadRunsBesideADevice) {
     std::string longWav = Encoded(SquareTone(44100 * 5, 2), 2, 44100, SoundEncoding::Pcm16);
     std::vector<uint8_t> intro(shortWav.begin(), shortWav.end()), voice(longWav.begin(), longWav.end());
     CreateDevice();
+    StopMusicThread();   // one simulated on the engine clock by an earlier test
     StartMusicThread();
     ASSERT_TRUE(LoadChannel(50, "intro.wav", intro));
     ASSERT_TRUE(LoadChannel(51, "loop.wav", intro));
     StartChannel(50, false);
     musicThread.loopMusicState = 1;
     EXPECT_TRUE(WaitFor([] { return musicThread.loopMusicState == 2; }));
+    sound.bgmAttenuation = 0;   // earlier tests in this process may have left volumes set
+    SetMusicVolume(0);
     sound.bgmDownMode = 1;
     ASSERT_TRUE(LoadChannel(0, "voice.wav", voice));
     StartChannel(0, false);
