@@ -385,3 +385,26 @@ TEST(EffectKernels, FiltersMatchTheFormula) {
 }
 
 }  // namespace
+
+namespace {
+
+// Showing the text window runs the window effect: a 512 ms crossfade, or nothing.
+TEST(Effects, WindowEffectShowsTheTextWindow) {
+    struct Case {
+        const char* define;
+        int low, high;
+    } cases[] = {{"windoweffect 10,512\n", 512, 540}, {"", 0, 20}};
+    for (const Case& c : cases) {
+        GameDir game;
+        ShotRun run = RunScreenGame(game, "textspeed 0\nresettimer\nあ\\\ngettimer %0\nitoa $0,%0\nmesbox $0,\"t\"\n", "", {},
+                                    c.define);
+        ASSERT_EQ(run.result.status, 0) << c.define << run.result.err;
+        std::vector<Box> boxes = ParseBoxes(run.result.err);
+        ASSERT_FALSE(boxes.empty()) << c.define;
+        int ms = std::stoi(boxes[0].text);
+        EXPECT_GE(ms, c.low) << c.define;
+        EXPECT_LE(ms, c.high) << c.define;
+    }
+}
+
+}  // namespace
