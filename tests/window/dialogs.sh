@@ -2,7 +2,8 @@
 # The developer debug window opens below the main window with its text field and check
 # box; the menu's "ボリューム" > "ボリューム" opens the volume dialog, modal, which Esc
 # closes, and the game goes on; No at the exit question keeps it running; checking
-# "ステップ実行" stops after every command, with the trace of each in the text field.
+# "ステップ実行" stops after every command, with the trace of each in the text field,
+# and unchecking it while the step box is up lets the game go on.
 . "$(dirname "$0")/window_lib.bash"
 
 # Tall enough for the debug window below the game screen.
@@ -61,7 +62,17 @@ sleep 0.5
 photograph "$debug" "$work/debug2.png"
 differ=$(compare -metric AE "$work/debug1.png" "$work/debug2.png" null: 2>&1) || true
 [ "$differ" != "0" ] || fail "the debug window's text did not change from one step to the next"
-kill "$engine_pid"
-wait "$engine_pid" 2>/dev/null || true
-engine_pid=""
+# The box blocks the main window only: the check box goes off again and the game goes on.
+window_geometry "$debug"
+xdotool mousemove $((X + 14)) $((Y + HEIGHT - 14)) click 1
+sleep 0.3
+step=$(wait_window "ステップ実行")
+xdotool windowfocus --sync "$step" key Return
+sleep 0.5
+xdotool search --onlyvisible --name "^ステップ実行\$" >/dev/null 2>&1 && fail "the step box still comes after the check box went off"
+close_window "$window"
+wait_window "終了確認" >/dev/null
+xdotool key --clearmodifiers Return
+wait_engine 10
+[ "$status" -eq 0 ] || fail "the game ended with status $status, not 0"
 echo "window.dialogs: passed"

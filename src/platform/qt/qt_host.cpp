@@ -254,6 +254,9 @@ BoxAnswer MessageBox(const std::string& title, const std::string& text, BoxButto
     QMessageBox box(qtIcon, QString::fromStdString(title), QString::fromStdString(text), set, BoxParent());
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(ButtonFor(first));   // the first button, as the platform's boxes have it
+    // A box blocks the main window only: the debug window stays usable, so that the
+    // step-execution box can be switched off.
+    if (box.parentWidget()) box.setWindowModality(Qt::WindowModal);
 
     bool automatic = AutoplayRunning();
     BoxAnswer answer = first;
@@ -436,7 +439,9 @@ bool ListDialog(const std::string& title, const std::vector<std::string>& items,
 // the main window's top + the game screen's height + the gap.
 bool OpenDebugWindow(const DebugWindowSpec& spec) {
     if (qt.debugWindow) return true;
-    auto* dialog = new QDialog(qt.window);
+    // Not a child of the main window in Qt's sense: a box that blocks the main window
+    // would block it too.
+    auto* dialog = new QDialog(nullptr);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(QString::fromStdString(spec.title));
     auto* layout = new QVBoxLayout(dialog);
