@@ -10,9 +10,12 @@ write_script 0.txt <<'SCRIPT'
 caption "autoplay"
 game
 *start
+bg "bg_dawn.bmp",1
 delay 600000
 end
 SCRIPT
+# A picture with gradients and edges, so that a pixel out of place shows.
+cp "$source_dir/games/demo/bg_dawn.bmp" "$work/game/"
 cat >"$work/autoplay.txt" <<'EVENTS'
 shot first
 wait 4000
@@ -26,6 +29,7 @@ for _ in $(seq 1 50); do
     sleep 0.1
 done
 [ -s "$work/shots/first.png" ] || fail "no shot written"
+[ "$(max_value "$work/shots/first.png" 640x480+0+0)" != "0" ] || fail "the shot is black, not the picture"
 window_geometry "$window"
 menu=$((HEIGHT - 480))
 photograph "$window" "$work/window.png"
