@@ -11,17 +11,24 @@
 #include "engine/main_loop.h"
 #include "engine/save_data.h"
 #include "engine/variables.h"
+#include "graphics/composition.h"
+#include "graphics/effects.h"
+#include "graphics/filters.h"
+#include "graphics/sprites.h"
 #include "shell/window.h"
 #include "sound/sound.h"
+#include "text/text_window.h"
+#include "text/display.h"
 #include "text/traps.h"
+#include "text/waits.h"
 
 void GameStartReset() {
     ChargeCommandBudget(kResetCost);
 
     // 1. Line tag, kinsoku, hidden sprite range.
     mainLoop.lineTagDone = false;
-    // Display statements: kinsokuOff cleared.
-    // Sprites: hiddenSpriteRange becomes empty (9999 to -9999).
+    ResetKinsokuForGame();
+    ResetHiddenSpriteRange();
 
     // 2. CSV files: an open CSV file is closed, and deleted when it was fetched
     //    from the archives.
@@ -34,8 +41,10 @@ void GameStartReset() {
     // 4. Flags and names cleared:
     //    CSV files: the file name. Input traps: the lr_trap_value arming.
     //    Text window: indent and textHidden. Composition, sprites: humanOrder, allSpritesHidden,
-    //    allSprite2Hidden. Buttons: the btndef picture specification, the button
+    //    allSprite2Hidden (below). Buttons: the btndef picture specification, the button
     //    timeout (-1). Sound: musicSaved. Backlog: lookbackOn set.
+    ResetScreenFlags();
+    ResetSpriteFlags();
 
     // 5. Sound: everything stops, nothing fades (the CD and music fade-out
     //    times are 0 for the call); the music thread is started if it is not
@@ -48,8 +57,10 @@ void GameStartReset() {
     engine.resetAtNextCommand = false;
     input.skipMode = false;
     input.autoMode = false;
-    // Click waits: autoclick cleared. Selections: the exit marks of the selection loop cleared.
-    // Effects: effectSpeed 0. Sound, CD audio: the recorded MP3, MIDI and wave names
+    ResetAutoclickForGame();
+    // Selections: the exit marks of the selection loop cleared.
+    ResetEffectSpeed();
+    // Sound, CD audio: the recorded MP3, MIDI and wave names
     // emptied, the CD track -1.
     ForgetRecordedSound();
 
@@ -58,26 +69,30 @@ void GameStartReset() {
 
     // 8. Traps and the text window.
     ClearTrapLabels();   // the click-trap and timer-trap labels
-    // Text window: textFontName copied into pageFontName; the other text window fields to
-    // their values after the reset (the text colour white).
+    ResetTextWindowForGame();   // textFontName into pageFontName, the window fields
 
-    // 9. Image loading, click waits: the wait cursors ":l/3,160,2;cursor0.bmp" and
-    //    ":l/3,160,2;cursor1.bmp" loaded with optional load; names empty, offsets 0, 0,
-    //    relative flags 1.
+    // 9. The wait cursors ":l/3,160,2;cursor0.bmp" and ":l/3,160,2;cursor1.bmp" loaded
+    //    with optional load; names empty, offsets 0, 0, relative flags 1.
+    ResetWaitCursorsForGame();
 
-    // 10. Composition: DirtyRect emptied. Display statements: the text cursor to column 0, line 0,
-    //     the text-button table emptied. Click waits: the wait request to none.
+    // 10. Composition: DirtyRect emptied. The text cursor to column 0, line 0, the
+    //     text-button table emptied, the wait request to none.
+    ResetDisplayForGame();
+    EmptyDirtyRect();
 
     // 11. DisplaySurface black and copied to the window.
     PresentBlackScreen();
-    // Composition, text window, glyphs: CompositionSurface, BackgroundObject, the glyph scratch
-    // surface and TextLayer black, their file names forgotten, the TextLayer mask zero;
+    ResetCompositionSurfaces();
+    ClearTextPixelsForGame();   // the glyph scratch surfaces and TextLayer black, mask zero
+    // Composition: CompositionSurface, BackgroundObject black, their file names forgotten;
     // backgroundName "black".
 
     // 12. Sprites: the 1000 sprites' names cleared and positions 0, 0; the 256 rotated
     //     sprites' names cleared and blend normal. Composition, right-click menu: the mark that
     //     the right-click menu hides the text window cleared; the three standingName
     //     entries cleared. Bars and numbers: every bar and number entry free.
+    ClearSpriteTables();
+    ClearStandingNames();
 
     // 13. Local variables.
     ClearLocalVariables();
@@ -87,4 +102,5 @@ void GameStartReset() {
 
     // 15. The call stack; screen filters: the monochrome and negative filters off.
     control.callDepth = 0;
+    ResetFilters();
 }
