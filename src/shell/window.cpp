@@ -105,6 +105,11 @@ void HandleButtonUp(bool right, int x, int y) {
         return;
     }
     (right ? input.rightClicked : input.leftClicked) = true;
+    StopWaveOnClickIfMarked();
+    if (input.lrTrapVariable >= 0 && input.lrTrapVariable < kVariableCount) {
+        vars.num[input.lrTrapVariable] = right ? -1 : 1;
+        input.lrTrapVariable = -1;
+    }
     input.clickX = x;
     input.clickY = y;
 }

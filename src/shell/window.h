@@ -35,6 +35,7 @@ struct InputState {
     int32_t clickX = 0, clickY = 0;
     bool skipMode = false;
     bool autoMode = false;
+    int32_t lrTrapVariable = -1;   // lr_trap_value: the variable a click answers; -1 disarmed
 };
 extern InputState input;
 

@@ -10,6 +10,7 @@
 #include "engine/engine_state.h"
 #include "engine/error.h"
 #include "engine/main_loop.h"
+#include "engine/variables.h"
 #include "platform/autoplay.h"
 #include "platform/font_raster.h"
 #include "platform/headless_host.h"
@@ -83,6 +84,30 @@ TEST_F(WindowProcTest, ButtonsAndCharactersSetTheInputState) {
         EXPECT_EQ(input.autoMode, c.autoAfter);
         EXPECT_EQ(app.lastMessage, c.message.type);
     }
+}
+
+TEST_F(WindowProcTest, AnArmedClickTrapTakesTheButton) {
+    struct Case {
+        const char* name;
+        bool autoMode;
+        MsgType button;
+        int32_t stored;
+    } cases[] = {
+        {"left", false, MsgType::LButtonUp, 1},
+        {"right", false, MsgType::RButtonUp, -1},
+        {"a click that only ends auto mode", true, MsgType::LButtonUp, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vars.num[300] = 7;
+        input = InputState{};
+        input.autoMode = c.autoMode;
+        input.lrTrapVariable = 300;
+        WindowProc({c.button, 0, 1, 1});
+        EXPECT_EQ(vars.num[300], c.stored);
+        EXPECT_EQ(input.lrTrapVariable, c.autoMode ? 300 : -1);
+    }
+    vars.num[300] = 0;
 }
 
 TEST_F(WindowProcTest, PositionsAndCodesGoWhereTheyBelong) {
