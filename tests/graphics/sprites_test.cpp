@@ -240,3 +240,26 @@ TEST(DirtyRect, GrowsAndStaysOnTheScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+// The game-start reset forgets the sprites, the standing pictures, the hiding range and
+// the filters; the global %300 tells the second start from the first.
+TEST(Sprites, GameStartResetClearsTheScreenState) {
+    GameDir game;
+    game.WriteBytes("r.bmp", SolidBmp(20, 20, kRed));
+    ShotRun run = RunScreenGame(game,
+                                "if %300 == 1 goto *again\nmov %300,1\n"
+                                "lsp 5,\":c;r.bmp\",10,10\nlsp2 0,\":c;r.bmp\",100,100,100,100,0\n"
+                                "ld c,\":c;r.bmp\",1\nsphide 0,4\nmonocro #00ff00\nallsp2hide\nprint 1\nreset\n"
+                                "*again\nbg white,1\nlsp 3,\":c;r.bmp\",50,50\nprint 1\ndelay 1000\n",
+                                "shot a\n", {"a"});
+    ASSERT_EQ(run.result.status, 0) << run.result.err;
+    const Picture& a = run["a"];
+    ExpectPixel(a, 15, 15, kWhite, "sprite 5 forgotten");
+    ExpectPixel(a, 100, 100, kWhite, "rotated sprite forgotten");
+    ExpectPixel(a, 160, 230, kWhite, "standing picture forgotten");
+    ExpectPixel(a, 55, 55, kRed, "no hiding range, allsp2hide or tint after the reset");
+}
+
+}  // namespace
