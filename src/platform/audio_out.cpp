@@ -82,7 +82,9 @@ bool AudioDevicePulls() { return out.devicePulls; }
 
 void PullAudioTo(uint32_t nowMs) {
     if (out.devicePulls) return;
-    uint64_t due = uint64_t(nowMs - out.openedAt) * 44100 / 1000;
+    int32_t elapsed = int32_t(nowMs - out.openedAt);
+    if (elapsed < 0) return;   // a clock from before the output opened
+    uint64_t due = uint64_t(elapsed) * 44100 / 1000;
     static std::vector<int16_t> chunk(4096 * 2);
     while (out.framesDone < due) {
         int n = due - out.framesDone > 4096 ? 4096 : int(due - out.framesDone);
@@ -99,6 +101,8 @@ void CloseAudioOut(uint32_t nowMs) {
     out.shutdownHook = nullptr;
     if (out.devicePulls) CloseAudioDevice();
     out.devicePulls = false;
+    out.openedAt = 0;
+    out.framesDone = 0;
     std::lock_guard<std::mutex> hold(out.captureLock);
     if (!out.capture) return;
     WriteHeader(out.capture, out.capturedFrames);
