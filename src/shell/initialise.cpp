@@ -10,12 +10,18 @@
 #include "engine/main_loop.h"
 #include "engine/save_data.h"
 #include "engine/variables.h"
+#include "graphics/composition.h"
+#include "graphics/image_load.h"
 #include "platform/files.h"
 #include "platform/font_raster.h"
 #include "platform/text_conv.h"
 #include "shell/environment.h"
 #include "shell/menu_bar.h"
 #include "shell/window.h"
+#include "sound/sound.h"
+#include "text/display.h"
+#include "text/text_window.h"
+#include "text/waits.h"
 
 namespace {
 
@@ -51,6 +57,12 @@ void ResetEngineDefaults() {
     control = ControlState{};
     ResetEnvironmentDefaults();
     LoadSaveDirFromEnvironment();
+    StopAllSound(true);
+    // A restart runs the define block again: every setting it may make starts afresh.
+    ResetGraphicsForRestart();
+    ResetImageLoadSettings();
+    ResetDisplayDefaults();
+    ResetWaitDefaults();
     SeedRandom(host->NowMs());
 }
 
@@ -77,6 +89,7 @@ void RunOnce() {
     ResetEngineDefaults();
     LoadScript();
     ApplyScreenSize();
+    InitTextWindow();   // at the screen size the header line chose
     ResetVariables();         // locals cleared; no alias, array or clamp yet
     LoadGlobalVariables();    // globals from gloval.sav
     ScanLabels();
