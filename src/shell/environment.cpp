@@ -98,6 +98,7 @@ void ApplyEnvironment() {
     sound.currentMusicAttenuation = env.bgmAttenuation;
     env.kidokuMode = r.Int() != 0;
     env.bgmDownMode = r.Int();
+    sound.bgmDownMode = env.bgmDownMode;
     engine.saveDir = r.String();
     int32_t autoTime = r.Int();
     if (autoTime != 0) env.autoModeTime = autoTime == 99999 ? 0 : autoTime;
