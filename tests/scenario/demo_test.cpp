@@ -13,12 +13,13 @@ namespace {
 
 // A copy of games/demo, so that the files a run leaves behind stay out of the source tree.
 void CopyDemo(const GameDir& game) {
-    for (const auto& entry : std::filesystem::directory_iterator(std::string(CORVANE_SOURCE_DIR) + "/games/demo")) {
+    const std::filesystem::path demo = std::string(CORVANE_SOURCE_DIR) + "/games/demo";
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(demo)) {
         if (!entry.is_regular_file()) continue;
         std::ifstream in(entry.path(), std::ios::binary);
         std::stringstream bytes;
         bytes << in.rdbuf();
-        game.WriteBytes(entry.path().filename().string(), bytes.str());
+        game.WriteBytes(std::filesystem::relative(entry.path(), demo).string(), bytes.str());
     }
 }
 
