@@ -30,7 +30,7 @@ extern WaitState waitState;
 // The two wait cursors: 0 for click waits, 1 for page waits.
 struct WaitCursor {
     ImageObject image;
-    std::string name;        // the specification given to setcursor
+    std::string name;        // the image given to setcursor
     int32_t offsetX = 0, offsetY = 0;
     bool relative = true;    // the offset is added to the next text cell's position
 };

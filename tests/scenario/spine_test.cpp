@@ -141,7 +141,8 @@ TEST(Spine, AutoplayEventsParse) {
         "answer cancel", "menu 40002", "shot first", "wait 100", "quit", "after 500 click",
         "after 0 shot x",
     };
-    for (const char* line : good) EXPECT_EQ(game.RunWithAutoplay(std::string(line) + "\n").status, 0) << line;
+    std::vector<std::string> shots{"--shots", game.path() + "/shots"};
+    for (const char* line : good) EXPECT_EQ(game.RunWithAutoplay(std::string(line) + "\n", shots).status, 0) << line;
     const char* bad[] = {"clack", "click 1", "wheel left", "key f13", "key ctrl+a", "answer maybe",
                          "wait -1", "after click", "menu", "shot", "move 1 2 3"};
     for (const char* line : bad) EXPECT_EQ(game.RunWithAutoplay(std::string(line) + "\n").status, 2) << line;
