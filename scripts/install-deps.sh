@@ -7,7 +7,7 @@ packages=(
   libjpeg62-turbo-dev libpng-dev libgif-dev libpixman-1-dev libvorbis-dev libmpg123-dev
   libsndfile1-dev libfluidsynth-dev timgm6mb-soundfont libavformat-dev libavcodec-dev
   libswscale-dev libswresample-dev libavutil-dev libgtest-dev libgmock-dev libbenchmark-dev
-  lua5.4
+  lua5.4 zlib1g-dev
 )
 if [ "${1:-}" = "--tests" ]; then
   packages+=(xvfb xauth xdotool imagemagick)
