@@ -10,7 +10,7 @@ packages=(
   lua5.4 zlib1g-dev
 )
 if [ "${1:-}" = "--tests" ]; then
-  packages+=(xvfb xauth xdotool imagemagick)
+  packages+=(xvfb xauth xdotool imagemagick libx11-dev)
 fi
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
