@@ -2,6 +2,10 @@
 // every menu command through the headless host, and the setting dialogs.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+
 #include <fstream>
 #include <map>
 #include <regex>
@@ -263,14 +267,18 @@ TEST_F(WindowProcTest, FontItemsGoBeforeTheDefaultItemOnce) {
 
 class DialogTest : public WindowProcTest {
 protected:
+    // ctest runs the tests in parallel processes: each writes its own file.
+    static std::string AutoplayPath() {
+        return ::testing::TempDir() + "/dialog_autoplay_" + std::to_string(::getpid()) + ".txt";
+    }
     void Autoplay(const std::string& lines) {
-        std::string path = ::testing::TempDir() + "/dialog_autoplay.txt";
-        std::ofstream(path) << lines;
+        std::ofstream(AutoplayPath()) << lines;
         std::string error;
-        ASSERT_TRUE(LoadAutoplayFile(path, &error)) << error;
+        ASSERT_TRUE(LoadAutoplayFile(AutoplayPath(), &error)) << error;
     }
     void TearDown() override {
         Autoplay("");
+        std::remove(AutoplayPath().c_str());
         WindowProcTest::TearDown();
     }
 };
