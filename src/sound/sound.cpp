@@ -29,6 +29,19 @@ bool ValidChannel(int ch) { return ch >= 0 && ch < kChannelCount; }
 
 bool SkipHurries() { return input.skipMode || SkipKeyHeld(); }
 
+// Sleeps out the rest of one fade step; a step that overran doubles the step and its
+// stride, so a slow machine still ends the fade on time.
+void PaceFadeStep(uint32_t t0, int32_t* step, int32_t* stride) {
+    int32_t left = *step - int32_t(host->NowMs() - t0);
+    if (left < 1) {
+        *stride *= 2;
+        *step *= 2;
+        host->Sleep(1);
+    } else {
+        host->Sleep(uint32_t(left));
+    }
+}
+
 // The music fade-out: from attenuation `from` to 100 in steps of d (doubling with the
 // step time whenever a step overruns), one message handled with a 2 ms pause per step.
 void RunFadeOut(int32_t from, int32_t duration, const std::function<void(int32_t)>& apply) {
@@ -43,14 +56,7 @@ void RunFadeOut(int32_t from, int32_t duration, const std::function<void(int32_t
         uint32_t t0 = host->NowMs();
         apply(a);
         PumpOne(2);
-        int32_t left = step - int32_t(host->NowMs() - t0);
-        if (left < 1) {
-            d *= 2;
-            step *= 2;
-            host->Sleep(1);
-        } else {
-            host->Sleep(uint32_t(left));
-        }
+        PaceFadeStep(t0, &step, &d);
     }
 }
 
@@ -62,14 +68,7 @@ void FadeIn(int32_t target, int32_t duration) {
         uint32_t t0 = host->NowMs();
         SetMusicVolume(a);
         PumpOne(2);
-        int32_t left = step - int32_t(host->NowMs() - t0);
-        if (left < 1) {
-            d *= 2;
-            step *= 2;
-            host->Sleep(1);
-        } else {
-            host->Sleep(uint32_t(left));
-        }
+        PaceFadeStep(t0, &step, &d);
     }
     SetMusicVolume(target);
 }
