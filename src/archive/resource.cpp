@@ -153,8 +153,6 @@ bool PluginsHave(const std::string& name) {
     return false;
 }
 
-bool LooseFile(std::string_view name) { return IsSafeGameName(name) && FileExists(name); }
-
 // cva / cv2 / cv3
 void EnableArchives(ArchiveFlavour flavour) {
     archiveSettings.enabled = true;
@@ -213,6 +211,18 @@ bool IsSafeGameName(std::string_view name) {
         if (name.substr(start, i - start) == "..") return false;
         start = i + 1;
     }
+    return true;
+}
+
+bool LooseFile(std::string_view name) { return IsSafeGameName(name) && FileExists(name); }
+
+bool FindStoredEntry(std::string_view name, std::string* osArchivePath, uint32_t* offset, uint32_t* length) {
+    ArchiveEntry entry;
+    if (!archiveSettings.enabled || !LookupArchiveEntry(SlashesAsBackslashes(name), &entry) || entry.kind != 0)
+        return false;
+    *osArchivePath = AbsolutePath(ResolvePath(entry.archivePath));
+    *offset = uint32_t(entry.offset);
+    *length = entry.decodedLength;
     return true;
 }
 

@@ -19,6 +19,14 @@ bool ResourceExists(std::string_view cp932Name);
 // name. A picture-compressed entry, or one that cannot be read, is reported ("エラー").
 bool FetchFromArchives(std::string_view cp932Name, std::string* osPath);
 
+// The name is a file of the game folder (and a safe name, below).
+bool LooseFile(std::string_view cp932Name);
+
+// Where the archives hold a name uncompressed, for players that read the bytes
+// themselves: the archive's native path, the offset counted from the end of its
+// prefix, and the length. False for a compressed entry or none.
+bool FindStoredEntry(std::string_view cp932Name, std::string* osArchivePath, uint32_t* offset, uint32_t* length);
+
 // A name that stays inside the game folder: relative, no `..` component, no drive.
 // Names from scripts that fail this are treated as missing.
 bool IsSafeGameName(std::string_view cp932Name);

@@ -53,8 +53,8 @@ void ApplyVolumeSliders(const std::vector<int>& p) {
     sound.currentMusicAttenuation = p[2];
     SetChannelVolume(50, p[2]);
     SetChannelVolume(51, p[2]);
-    SetChannelVolume(0, p[0]);
-    for (int ch = 1; ch <= 49; ++ch) SetChannelVolume(ch, p[1]);
+    ApplyVolumeNow(0, p[0]);
+    for (int ch = 1; ch <= 49; ++ch) ApplyVolumeNow(ch, p[1]);
     if (!(sound.voiceOnMusic && !sound.moviePlaying)) {
         sound.bgmAttenuation = p[2];
         SetMusicVolume(p[2]);

@@ -18,6 +18,7 @@
 #include "shell/environment.h"
 #include "shell/menu_bar.h"
 #include "shell/window.h"
+#include "sound/ogg_player.h"
 #include "sound/sound.h"
 #include "text/display.h"
 #include "text/text_window.h"
@@ -132,6 +133,7 @@ int RunEngine(const HostOptions& options) {
         app.menu = BuildResourceMenu();
         host->CreateWindow(engine.screenWidth, engine.screenHeight);
         host->SetMenuBar(&app.menu);
+        BindOggPlayer();
         ReadConfig();
         shell.debugMode = FileExists("debug.314");
         for (;;) RunOnce();

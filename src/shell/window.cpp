@@ -15,6 +15,7 @@
 #include "platform/text_conv.h"
 #include "shell/environment.h"
 #include "shell/menu_bar.h"
+#include "sound/ogg_player.h"
 #include "sound/sound.h"
 #include "text/text_window.h"
 #include "text/waits.h"
@@ -261,6 +262,7 @@ std::string DescribeMenu(const std::vector<MenuItem>& menu) {
 void DestroyMainWindow(int status) {
     host->StopTimer();
     app.timerRunning = false;
+    FinalizeOggPlayer();
     WriteMenuDump();
     WritePersistentFiles();
     SaveEnvironment();

@@ -190,6 +190,12 @@ bool ChannelLooping(int ch) {
     return soundDevice.looping[ch];
 }
 
+void SetChannelLooping(int ch, bool loop) {
+    if (!ValidChannel(ch)) return;
+    Hold hold(deviceLock);
+    soundDevice.looping[ch] = loop;
+}
+
 bool DeviceExists() {
     Hold hold(deviceLock);
     return soundDevice.initialised;

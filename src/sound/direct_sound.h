@@ -55,6 +55,8 @@ void SetChannelVolume(int ch, int32_t attenuation);
 bool ChannelStillPlaying(int ch);
 // The channel table under its lock, for readers on the engine thread.
 bool ChannelLooping(int ch);
+// The looping flag of a channel that another player (the Ogg library) plays.
+void SetChannelLooping(int ch, bool loop);
 bool DeviceExists();
 void ReleaseDevice();
 void StartMusicThread();

@@ -20,9 +20,15 @@ struct MixerVoice {
     int blockStart = 0;   // a voice chained in mid-block starts at this frame
 };
 
+struct MixerSource {
+    SourceRender render = nullptr;
+    void* user = nullptr;
+};
+
 struct Mixer {
     std::mutex lock;
     MixerVoice voice[kVoiceCount];
+    MixerSource source[kSourceCount];
     float cdGain = 1.0f;
     std::vector<float> sum;
     std::vector<int16_t> streamBlock;
@@ -221,6 +227,14 @@ void MixerSetCdGain(float gain) {
     mixer.cdGain = std::clamp(gain, 0.0f, 1.0f);
 }
 
+void MixerAttachSource(int slot, SourceRender render, void* user) {
+    if (slot < 0 || slot >= kSourceCount) return;
+    std::lock_guard<std::mutex> hold(mixer.lock);
+    mixer.source[slot] = MixerSource{render, user};
+}
+
+void MixerDetachSource(int slot) { MixerAttachSource(slot, nullptr, nullptr); }
+
 void MixerRender(int16_t* stereo, int frames) {
     std::lock_guard<std::mutex> hold(mixer.lock);
     mixer.sum.assign(size_t(frames) * 2, 0.0f);
@@ -228,6 +242,13 @@ void MixerRender(int16_t* stereo, int frames) {
         int at = std::min(mixer.voice[v].blockStart, frames);
         mixer.voice[v].blockStart = 0;
         MixVoice(v, at, frames - at);
+    }
+    for (MixerSource& src : mixer.source) {
+        if (!src.render) continue;
+        mixer.streamBlock.assign(size_t(frames) * 2, 0);
+        int n = std::clamp(src.render(src.user, mixer.streamBlock.data(), frames), 0, frames);
+        AddScaled(mixer.sum.data(), mixer.streamBlock.data(), 1.0f, 2 * n);
+        if (n < frames) src = MixerSource{};
     }
     const float* s = mixer.sum.data();
     for (int i = 0; i < 2 * frames; ++i) {
@@ -243,5 +264,6 @@ void ResetMixer() {
         m.endSignal = false;
         m.gain = 1.0f;
     }
+    for (MixerSource& src : mixer.source) src = MixerSource{};
     mixer.cdGain = 1.0f;
 }

@@ -37,5 +37,14 @@ void MixerChainOnEnd(int from, int to);
 void MixerSetCdGain(float gain);
 // Mixes the next `frames` frames of every playing voice.
 void MixerRender(int16_t* stereo, int frames);
-// Every voice silent and empty.
+// Sources that a plug-in player feeds from its own decoder, mixed at full volume (it
+// applies its own): slot 0..51 for the numbered channels, kSourceMusicSlot for music.
+// `render` writes up to `frames` stereo frames and returns how many; fewer ends the
+// source. It runs under the mixer's lock and must not call back into the mixer.
+using SourceRender = int (*)(void* user, short* stereo, int frames);
+constexpr int kSourceMusicSlot = kChannelCount;
+constexpr int kSourceCount = kChannelCount + 1;
+void MixerAttachSource(int slot, SourceRender render, void* user);
+void MixerDetachSource(int slot);
+// Every voice silent and empty, every source detached.
 void ResetMixer();

@@ -1,5 +1,6 @@
 #include "sound/sound.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -20,6 +21,7 @@
 #include "sound/direct_sound.h"
 #include "sound/mci_players.h"
 #include "sound/mixer.h"
+#include "sound/ogg_player.h"
 
 SoundState sound;
 
@@ -29,14 +31,23 @@ bool ValidChannel(int ch) { return ch >= 0 && ch < kChannelCount; }
 
 bool SkipHurries() { return input.skipMode || SkipKeyHeld(); }
 
+// How a fade paces its steps: a step with less than `overrunBelow` ms left has overrun
+// and then sleeps `overrunSleep`. The Ogg player library's music fades more coarsely.
+struct FadePacing {
+    int32_t minStep, overrunBelow, overrunSleep;
+    bool zeroSkips;   // a duration of 0 (after the skip shortening) is no fade at all
+};
+constexpr FadePacing kFinePacing{0, 1, 1, false};
+constexpr FadePacing kLibraryPacing{10, 5, 5, true};
+
 // Sleeps out the rest of one fade step; a step that overran doubles the step and its
 // stride, so a slow machine still ends the fade on time.
-void PaceFadeStep(uint32_t t0, int32_t* step, int32_t* stride) {
+void PaceFadeStep(uint32_t t0, int32_t* step, int32_t* stride, const FadePacing& pacing = kFinePacing) {
     int32_t left = *step - int32_t(host->NowMs() - t0);
-    if (left < 1) {
+    if (left < pacing.overrunBelow) {
         *stride *= 2;
         *step *= 2;
-        host->Sleep(1);
+        host->Sleep(uint32_t(pacing.overrunSleep));
     } else {
         host->Sleep(uint32_t(left));
     }
@@ -44,9 +55,12 @@ void PaceFadeStep(uint32_t t0, int32_t* step, int32_t* stride) {
 
 // The music fade-out: from attenuation `from` to 100 in steps of d (doubling with the
 // step time whenever a step overruns), one message handled with a 2 ms pause per step.
-void RunFadeOut(int32_t from, int32_t duration, const std::function<void(int32_t)>& apply) {
+void RunFadeOut(int32_t from, int32_t duration, const std::function<void(int32_t)>& apply,
+                const FadePacing& pacing = kFinePacing) {
     if (SkipHurries()) duration /= 8;
+    if (pacing.zeroSkips && duration == 0) return;
     int32_t step = (from >= 100 || duration == 0) ? 10 : duration / (100 - from);
+    step = std::max(step, pacing.minStep);
     musicThread.musicFading = true;
     struct Done {
         ~Done() { musicThread.musicFading = false; }
@@ -56,7 +70,7 @@ void RunFadeOut(int32_t from, int32_t duration, const std::function<void(int32_t
         uint32_t t0 = host->NowMs();
         apply(a);
         PumpOne(2);
-        PaceFadeStep(t0, &step, &d);
+        PaceFadeStep(t0, &step, &d, pacing);
     }
 }
 
@@ -96,7 +110,30 @@ bool ChannelBytes(const std::string& name, bool oggToo, bool silent, std::vector
 
 void ApplyChannelAttenuation(int ch, int32_t attenuation) { SetChannelVolume(ch, attenuation); }
 
+// Whichever player holds the numbered channel stops it.
+void StopNumberedChannel(int ch) {
+    if (OggPlayerOwns(ch)) OggPlayerClose(ch);
+    else StopChannel(ch);
+}
+
+int32_t ChannelAttenuation(int ch) { return ch == 0 ? sound.voiceAttenuation : sound.seAttenuation; }
+
+void StartLibraryChannel(int ch, bool loop) {
+    OggPlayerVolume(ch, ChannelAttenuation(ch));
+    OggPlayerPlay(ch, loop);
+    SetChannelLooping(ch, loop);
+}
+
+bool WithoutSound(const std::string& name) {
+    return name.empty() || !env.waveOn || (input.skipMode && !sound.waveDemoMode);
+}
+
 }  // namespace
+
+void ApplyVolumeNow(int ch, int32_t attenuation) {
+    if (OggPlayerOwns(ch)) OggPlayerVolume(ch, attenuation);
+    else SetChannelVolume(ch, attenuation);
+}
 
 std::string LowerExtension(const std::string& name) {
     size_t dot = name.rfind('.');
@@ -142,6 +179,11 @@ bool ConvertWithPlugin(const std::string& name, const std::string& outName, std:
 
 void SetMusicVolume(int32_t a) {
     SyncSound();
+    if (sound.musicViaOggPlayer) {
+        sound.currentMusicAttenuation = a;
+        OggPlayerVolume(kOggMusicChannel, a);
+        return;
+    }
     if (!sound.voiceOnMusic) sound.currentMusicAttenuation = a;
     SetChannelVolume(50, a);
     SetChannelVolume(51, a);
@@ -153,6 +195,19 @@ void MusicPlay(const std::string& name, bool loop) {
     sound.musicLoop = false;
     if (name.empty()) return;
     sound.musicName = name;
+    if (OggPlayerOpen(kOggMusicChannel, name)) {
+        sound.musicViaOggPlayer = true;
+        int32_t a = sound.currentMusicAttenuation;
+        if (sound.bgmFadeInTime > 0) {
+            OggPlayerPlay(kOggMusicChannel, loop);
+            FadeIn(a, sound.bgmFadeInTime);
+        } else {
+            SetMusicVolume(a);
+            OggPlayerPlay(kOggMusicChannel, loop);
+        }
+        sound.musicLoop = loop;
+        return;
+    }
     sound.musicViaOggPlayer = false;
     std::vector<uint8_t> bytes;
     if (!ReadSoundFile(name, archiveSettings.noLoadError, &bytes)) return;
@@ -177,6 +232,16 @@ void MusicPlay(const std::string& name, bool loop) {
 
 void MusicStop() {
     SyncSound();
+    if (sound.musicViaOggPlayer) {
+        int32_t a = sound.currentMusicAttenuation;
+        if (sound.bgmFadeOutTime > 0) RunFadeOut(a, sound.bgmFadeOutTime, SetMusicVolume, kLibraryPacing);
+        OggPlayerClose(kOggMusicChannel);
+        sound.musicViaOggPlayer = false;
+        sound.musicLoop = false;
+        sound.musicName.clear();
+        sound.currentMusicAttenuation = a;
+        return;
+    }
     if (sound.musicName.empty() || !sound.musicPlayerActive) return;
     int32_t a = sound.currentMusicAttenuation;
     if (sound.bgmFadeOutTime > 0 && !sound.voiceOnMusic) RunFadeOut(a, sound.bgmFadeOutTime, SetMusicVolume);
@@ -228,8 +293,12 @@ void LoopMusicStop() {
 
 void DwavePlay(int ch, const std::string& name, bool loop) {
     if (!ValidChannel(ch)) return;
-    StopChannel(ch);
-    if (name.empty() || !env.waveOn || (input.skipMode && !sound.waveDemoMode)) return;
+    StopNumberedChannel(ch);
+    if (WithoutSound(name)) return;
+    if (OggPlayerOpen(ch, name)) {
+        StartLibraryChannel(ch, loop);
+        return;
+    }
     std::vector<uint8_t> bytes;
     std::string loadName;
     if (!ChannelBytes(name, true, archiveSettings.noLoadError || sound.dwaveErrorsOff, &bytes, &loadName)) return;
@@ -238,8 +307,8 @@ void DwavePlay(int ch, const std::string& name, bool loop) {
 
 void DwaveLoad(int ch, const std::string& name) {
     if (!ValidChannel(ch)) return;
-    StopChannel(ch);
-    if (name.empty() || !env.waveOn || (input.skipMode && !sound.waveDemoMode)) return;
+    StopNumberedChannel(ch);
+    if (WithoutSound(name) || OggPlayerOpen(ch, name)) return;
     std::vector<uint8_t> bytes;
     std::string loadName;
     if (!ChannelBytes(name, false, archiveSettings.noLoadError, &bytes, &loadName)) return;
@@ -247,11 +316,12 @@ void DwaveLoad(int ch, const std::string& name) {
 }
 
 void DwaveStart(int ch, bool loop) {
-    if (ValidChannel(ch)) StartChannel(ch, loop);
+    if (OggPlayerOwns(ch)) StartLibraryChannel(ch, loop);
+    else if (ValidChannel(ch)) StartChannel(ch, loop);
 }
 
 void DwaveStop(int ch) {
-    if (ValidChannel(ch)) StopChannel(ch);
+    if (ValidChannel(ch)) StopNumberedChannel(ch);
 }
 
 // ---- stopping -------------------------------------------------------------------------
@@ -273,7 +343,7 @@ void StopAllSound(bool withChannels) {
     if (withChannels) {
         if (players.waveMode == 1) WaveStop();
         for (int ch = 0; ch < kChannelCount; ++ch)
-            if (ChannelLooping(ch)) StopChannel(ch);
+            if (ChannelLooping(ch)) StopNumberedChannel(ch);
     }
     MusicStop();
     sound.voiceOnMusic = false;
@@ -299,7 +369,7 @@ void StopAllSound() {
     WithoutFades([] {
         StopAllSound(true);
         WaveStop();
-        for (int ch = 0; ch < kChannelCount; ++ch) StopChannel(ch);
+        for (int ch = 0; ch < kChannelCount; ++ch) StopNumberedChannel(ch);
         CdClose();
     });
 }
@@ -315,7 +385,7 @@ void StopSoundForLoad() {
     CdClose();
     WaveStop();
     for (int ch = 0; ch < kChannelCount; ++ch)
-        if (ChannelLooping(ch)) StopChannel(ch);
+        if (ChannelLooping(ch)) StopNumberedChannel(ch);
 }
 
 void ForgetRecordedSound() {
@@ -353,14 +423,16 @@ void PlayInterfaceSound(const std::string& name, bool loop) {
         WavePlay(name, loop);
 }
 
-bool VoiceStillPlaying() { return !WaveIsStopped() || ChannelStillPlaying(0); }
+bool VoiceStillPlaying() {
+    return !WaveIsStopped() || (OggPlayerOwns(0) ? OggPlayerIsPlaying(0) : ChannelStillPlaying(0));
+}
 
 void ApplyStoredVolumes(int32_t voice, int32_t se, int32_t bgm) {
     sound.voiceAttenuation = voice;
     sound.seAttenuation = se;
     sound.bgmAttenuation = bgm;
-    SetChannelVolume(0, voice);
-    for (int ch = 1; ch <= 49; ++ch) SetChannelVolume(ch, se);
+    ApplyVolumeNow(0, voice);
+    for (int ch = 1; ch <= 49; ++ch) ApplyVolumeNow(ch, se);
     SetMusicVolume(bgm);
 }
 
@@ -502,14 +574,14 @@ void CmdVoicevol() {
     sound.voiceAttenuation = 100 - ReadExpression();
     env.voiceAttenuation = sound.voiceAttenuation;
     CheckVolume(sound.voiceAttenuation);
-    SetChannelVolume(0, sound.voiceAttenuation);
+    ApplyVolumeNow(0, sound.voiceAttenuation);
 }
 // sevol n / defsevol n
 void CmdSevol() {
     sound.seAttenuation = 100 - ReadExpression();
     env.seAttenuation = sound.seAttenuation;
     CheckVolume(sound.seAttenuation);
-    for (int ch = 1; ch <= 49; ++ch) SetChannelVolume(ch, sound.seAttenuation);
+    for (int ch = 1; ch <= 49; ++ch) ApplyVolumeNow(ch, sound.seAttenuation);
 }
 // bgmvol n / mp3vol n / defbgmvol n / defmp3vol n
 void CmdBgmvol() {
@@ -526,7 +598,7 @@ void CmdChvol() {
     ExpectComma();
     int32_t n = ReadExpression();
     if (n == -1) DwaveStop(ch);
-    else if (ValidChannel(ch)) SetChannelVolume(ch, 100 - n);
+    else if (ValidChannel(ch)) ApplyVolumeNow(ch, 100 - n);
 }
 
 int32_t& ReadNumVarOperand(const char* message) {

@@ -53,6 +53,8 @@ void SoundTimerWaveLoop();
 void StopWaveOnClickIfMarked();
 
 void PlayInterfaceSound(const std::string& cp932Name, bool loop);
+// Sets numbered channel ch to an attenuation through whichever player holds it.
+void ApplyVolumeNow(int ch, int32_t attenuation);
 void SetMusicVolume(int32_t attenuation);
 // Something plays on voice channel 0 or the wave channel (the click waits' voice rule).
 bool VoiceStillPlaying();
