@@ -61,6 +61,46 @@ void DirtyIfShown(const Sprite2& s) {
     if (!s.name.empty() && s.visible) AddSprite2Dirty(s);
 }
 
+void AddDirty(const Sprite& s) { AddSpriteDirty(s); }
+void AddDirty(const Sprite2& s) { AddSprite2Dirty(s); }
+
+// Where a sprite cleared with all the others is left.
+void MoveOffScreen(Sprite& s) { s.x = s.y = -1000; }
+void MoveOffScreen(Sprite2& s) { s.cx = s.cy = -1000; }
+
+// csp / csp2 n  (-1: every sprite of the table)
+template <typename S, size_t N>
+void ClearSpriteCommand(S (&table)[N], S& (*at)(int32_t)) {
+    HideTextWindowFirst();
+    int32_t n = ReadExpression();
+    if (n == -1) {
+        for (S& s : table) {
+            if (s.name.empty()) continue;
+            DirtyIfShown(s);
+            s.name.clear();
+            MoveOffScreen(s);
+            FreeImage(s.image);
+        }
+        return;
+    }
+    S& s = at(n);
+    if (s.name.empty()) return;
+    DirtyIfShown(s);
+    s.name.clear();
+    FreeImage(s.image);
+}
+
+// vsp / vsp2 n, flag
+template <typename S>
+void ShowSpriteCommand(S& (*at)(int32_t)) {
+    HideTextWindowFirst();
+    S& s = at(ReadExpression());
+    int32_t flag = NextExpression();
+    if (s.name.empty() || flag == s.visible) return;
+    s.visible = flag;
+    AddDirty(s);
+}
+
 // lsp n, spec, x, y [, alpha]  (lsph: the same, hidden)
 void LoadSprite(int32_t visible) {
     HideTextWindowFirst();
@@ -87,42 +127,22 @@ void CmdLsp() { LoadSprite(1); }
 void CmdLsph() { LoadSprite(0); }
 
 // csp n  (-1: every sprite)
-void CmdCsp() {
-    HideTextWindowFirst();
-    int32_t n = ReadExpression();
-    if (n == -1) {
-        for (Sprite& s : spriteState.sprites) {
-            if (s.name.empty()) continue;
-            DirtyIfShown(s);
-            s.name.clear();
-            s.x = s.y = -1000;
-            FreeImage(s.image);
-        }
-        return;
-    }
-    Sprite& s = SpriteAt(n);
-    if (s.name.empty()) return;
-    DirtyIfShown(s);
-    s.name.clear();
-    FreeImage(s.image);
-}
+void CmdCsp() { ClearSpriteCommand(spriteState.sprites, SpriteAt); }
 
 // vsp n, flag
-void CmdVsp() {
-    HideTextWindowFirst();
-    Sprite& s = SpriteAt(ReadExpression());
-    int32_t flag = NextExpression();
-    if (s.name.empty() || flag == s.visible) return;
-    s.visible = flag;
-    AddSpriteDirty(s);
-}
+void CmdVsp() { ShowSpriteCommand(SpriteAt); }
 
-Sprite& NamedSprite(int32_t n) {
-    Sprite& s = SpriteAt(n);
+// A sprite that must have a picture; `kind` names its table in the message.
+template <typename S>
+S& DefinedSprite(S& (*at)(int32_t), const char* kind, int32_t n) {
+    S& s = at(n);
     if (s.name.empty())
-        ReportError("エラー", Sjis("定義されていないスプライト") + std::to_string(n) + Sjis("を使おうとしました。"));
+        ReportError("エラー", Sjis("定義されていない") + Sjis(kind) + std::to_string(n) + Sjis("を使おうとしました。"));
     return s;
 }
+
+Sprite& NamedSprite(int32_t n) { return DefinedSprite(SpriteAt, "スプライト", n); }
+Sprite2& NamedSprite2(int32_t n) { return DefinedSprite(Sprite2At, "スプライト２", n); }
 
 // msp n, dx, dy [, dalpha]
 void CmdMsp() {
@@ -247,42 +267,10 @@ void CmdLsp2add() { LoadSprite2(1, 1); }
 void CmdLsph2add() { LoadSprite2(0, 1); }
 
 // csp2 n  (-1: every rotated sprite)
-void CmdCsp2() {
-    HideTextWindowFirst();
-    int32_t n = ReadExpression();
-    if (n == -1) {
-        for (Sprite2& s : spriteState.sprites2) {
-            if (s.name.empty()) continue;
-            DirtyIfShown(s);
-            s.name.clear();
-            s.cx = s.cy = -1000;
-            FreeImage(s.image);
-        }
-        return;
-    }
-    Sprite2& s = Sprite2At(n);
-    if (s.name.empty()) return;
-    DirtyIfShown(s);
-    s.name.clear();
-    FreeImage(s.image);
-}
+void CmdCsp2() { ClearSpriteCommand(spriteState.sprites2, Sprite2At); }
 
 // vsp2 n, flag
-void CmdVsp2() {
-    HideTextWindowFirst();
-    Sprite2& s = Sprite2At(ReadExpression());
-    int32_t flag = NextExpression();
-    if (s.name.empty() || flag == s.visible) return;
-    s.visible = flag;
-    AddSprite2Dirty(s);
-}
-
-Sprite2& NamedSprite2(int32_t n) {
-    Sprite2& s = Sprite2At(n);
-    if (s.name.empty())
-        ReportError("エラー", Sjis("定義されていないスプライト２") + std::to_string(n) + Sjis("を使おうとしました。"));
-    return s;
-}
+void CmdVsp2() { ShowSpriteCommand(Sprite2At); }
 
 // msp2 n, dcx, dcy, dxScale, dyScale, dangle [, dalpha]
 void CmdMsp2() {
