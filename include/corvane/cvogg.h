@@ -38,7 +38,9 @@ int Open(int channel, const char* path, int offset, int length);
 void Close(int channel);
 void Play(int channel, int loop);
 int IsPlaying(int channel);
-/* Hundredths of a decibel: 0 is full volume, -10000 silence. */
+/* Hundredths of a decibel: 0 is full volume, -10000 silence. The music's volume
+   (channel 99) may also be set from the engine's music thread, which lowers the
+   music while a voice plays. */
 void Volume(int channel, int centibels);
 
 #ifdef __cplusplus
