@@ -7,6 +7,7 @@
 
 #include "graphics/effects.h"
 #include "graphics/filters.h"
+#include "graphics/frame_kernels.h"
 
 #if defined(__GNUC__)
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -119,7 +120,8 @@ void MaskWipeRow(uint8_t* w, uint8_t* d, const uint8_t* n, int32_t count, int32_
     for (; x < count; ++x) one(x);
 }
 
-CORVANE_FRAME_KERNEL
+// The soft mask and the tint have 256-bit forms of their own (frame_kernels_avx2.cpp);
+// these two are built for every processor only, so that they stay the tested fallback.
 void SoftMaskRow(uint8_t* d, const uint8_t* n, const uint8_t* o, const uint8_t* m, uint8_t* done, int32_t count,
                  int32_t p) {
     int32_t x = 0;
@@ -161,7 +163,6 @@ void InvertBytes(uint8_t* p, size_t n) {
     for (; i < n; ++i) p[i] = uint8_t(255 - p[i]);
 }
 
-CORVANE_FRAME_KERNEL
 void TintPixels(uint8_t* row, int32_t pixels, uint8_t red, uint8_t green, uint8_t blue, bool before, bool after) {
     U8x16 flipIn, flipOut;
     std::memset(&flipIn, before ? 0xFF : 0, sizeof flipIn);
@@ -217,17 +218,25 @@ void SoftMaskFrame(Surface& display, const Surface& next, const Surface& old, co
                    const ClipRect& r, int32_t p) {
     const size_t w = size_t(display.width);
     const size_t left = size_t(r.left) * 3;
-    for (int32_t y = r.top; y <= r.bottom; ++y)
-        SoftMaskRow(RowAt(display, y) + left, RowAt(next, y) + left, RowAt(old, y) + left, RowAt(mask, y) + left,
-                    done + size_t(y) * w + size_t(r.left), r.right - r.left + 1, p);
+    const int32_t count = r.right - r.left + 1;
+    for (int32_t y = r.top; y <= r.bottom; ++y) {
+        uint8_t* d = RowAt(display, y) + left;
+        const uint8_t *n = RowAt(next, y) + left, *o = RowAt(old, y) + left, *m = RowAt(mask, y) + left;
+        uint8_t* marks = done + size_t(y) * w + size_t(r.left);
+        int32_t x = frameKernels.avx2 ? SoftMaskPixelsAvx2(d, n, o, m, marks, count, p) : 0;
+        size_t at = size_t(x) * 3;
+        SoftMaskRow(d + at, n + at, o + at, m + at, marks + x, count - x, p);
+    }
 }
 
 void FilterRow(uint8_t* row, int32_t pixels, const FilterState& f) {
     size_t n = size_t(pixels) * 3;
     // The tint carries the negative in the same pass, before or after it.
     if (f.monoOn) {
-        TintPixels(row, pixels, uint8_t(f.monoRed), uint8_t(f.monoGreen), uint8_t(f.monoBlue), f.negaMode == 1,
-                   f.negaMode == 2);
+        const uint8_t red = uint8_t(f.monoRed), green = uint8_t(f.monoGreen), blue = uint8_t(f.monoBlue);
+        const bool before = f.negaMode == 1, after = f.negaMode == 2;
+        int32_t x = frameKernels.avx2 ? TintPixelsAvx2(row, pixels, red, green, blue, before, after) : 0;
+        TintPixels(row + size_t(x) * 3, pixels - x, red, green, blue, before, after);
         return;
     }
     if (f.negaMode == 1 || f.negaMode == 2) InvertBytes(row, n);

@@ -1,0 +1,19 @@
+// The 256-bit forms of the heaviest frame kernels, beside the 16-pixel forms in
+// effect_kinds.cpp that every processor runs. Each takes whole steps of 32 pixels from
+// the start of the row and returns how many pixels it did; the caller does the rest.
+#pragma once
+#include <cstdint>
+
+struct FrameKernelChoice {
+    bool avx2 = false;   // set from the processor at start; tests switch it to run both forms
+};
+extern FrameKernelChoice frameKernels;
+
+bool ProcessorHasAvx2();
+
+// The soft-mask frame over one row (see SoftMaskFrame), 32 pixels a step.
+int32_t SoftMaskPixelsAvx2(uint8_t* display, const uint8_t* next, const uint8_t* old, const uint8_t* mask,
+                           uint8_t* done, int32_t pixels, int32_t p);
+// The monochrome tint with the negative before and/or after it, 32 pixels a step.
+int32_t TintPixelsAvx2(uint8_t* row, int32_t pixels, uint8_t red, uint8_t green, uint8_t blue, bool before,
+                       bool after);
