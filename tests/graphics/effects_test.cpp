@@ -3,12 +3,14 @@
 // with pixels worked out here from each kind's stepping rule.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <random>
 
 #include "graphics/effects.h"
 #include "graphics/filters.h"
+#include "graphics/frame_kernels.h"
 #include "support/screen_game.h"
 
 namespace {
@@ -328,60 +330,121 @@ TEST(EffectKernels, MaskWipeMatchesTheFormula) {
     }
 }
 
-TEST(EffectKernels, SoftMaskMatchesTheFormula) {
-    Surface next = NoiseSurface(100, 61, 7), old = NoiseSurface(100, 61, 8), mask = NoiseSurface(100, 61, 9);
-    for (const ClipRect& r : kRects) {
-        Surface display = old, plain = old;
-        std::vector<uint8_t> done(100 * 61, 0), plainDone(100 * 61, 0);
-        for (int p = 1; p < 512; p += 13) {
-            SoftMaskFrame(display, next, old, mask, done.data(), r, p);
-            for (int y = r.top; y <= r.bottom; ++y)
-                for (int x = r.left; x <= r.right; ++x) {
-                    if (plainDone[size_t(y) * 100 + size_t(x)]) continue;
-                    int d = p - RowAt(mask, y)[x * 3];
-                    uint8_t* q = RowAt(plain, y) + x * 3;
-                    const uint8_t* n = RowAt(next, y) + x * 3;
-                    const uint8_t* o = RowAt(old, y) + x * 3;
-                    if (d >= 255) {
-                        std::memcpy(q, n, 3);
-                        plainDone[size_t(y) * 100 + size_t(x)] = 1;
-                    } else if (d > 0) {
-                        for (int c = 0; c < 3; ++c) q[c] = uint8_t(T(d, n[c]) + T(255 - d, o[c]));
-                    }
-                }
-            ASSERT_EQ(display.pixels, plain.pixels) << "p " << p;
-            ASSERT_EQ(done, plainDone) << "p " << p;
+// The forms of the kernels this processor runs: the 16-pixel one always, and the 256-bit
+// one where there is AVX2. Each test runs them all and puts the choice back.
+struct KernelForm {
+    const char* name;
+    bool avx2;
+};
+
+std::vector<KernelForm> KernelForms() {
+    std::vector<KernelForm> forms{{"16-pixel", false}};
+    if (ProcessorHasAvx2()) forms.push_back({"avx2", true});
+    return forms;
+}
+
+struct KernelFormGuard {
+    ~KernelFormGuard() { frameKernels.avx2 = ProcessorHasAvx2(); }
+};
+
+// The soft-mask formula for one frame, pixel by pixel.
+void PlainSoftMaskFrame(Surface& display, const Surface& next, const Surface& old, const Surface& mask,
+                        std::vector<uint8_t>& done, const ClipRect& r, int p) {
+    for (int y = r.top; y <= r.bottom; ++y)
+        for (int x = r.left; x <= r.right; ++x) {
+            uint8_t& mark = done[size_t(y) * size_t(display.width) + size_t(x)];
+            if (mark) continue;
+            int d = p - RowAt(mask, y)[x * 3];
+            uint8_t* q = RowAt(display, y) + x * 3;
+            const uint8_t* n = RowAt(next, y) + x * 3;
+            const uint8_t* o = RowAt(old, y) + x * 3;
+            if (d >= 255) {
+                std::memcpy(q, n, 3);
+                mark = 1;
+            } else if (d > 0) {
+                for (int c = 0; c < 3; ++c) q[c] = uint8_t(T(d, n[c]) + T(255 - d, o[c]));
+            }
         }
-    }
+}
+
+// 101 pixels make rows of 303 bytes padded to 304. The rectangles' widths fall on, below
+// and above the 16- and 32-pixel steps, and start at odd columns.
+const ClipRect kSoftMaskRects[] = {
+    {0, 0, 100, 60}, {3, 5, 70, 40}, {17, 0, 17, 60}, {1, 59, 98, 60}, {0, 10, 95, 12},
+    {5, 20, 52, 22}, {2, 30, 33, 31}, {0, 40, 30, 41}, {69, 50, 100, 52},
+};
+
+TEST(EffectKernels, SoftMaskMatchesTheFormulaAtEveryStep) {
+    KernelFormGuard guard;
+    const int w = 101, h = 61;
+    Surface next = NoiseSurface(w, h, 7), old = NoiseSurface(w, h, 8);
+    // Blue bytes of noise, and a ramp through every byte value whose runs finish together.
+    Surface noiseMask = NoiseSurface(w, h, 9), rampMask = NoiseSurface(w, h, 10);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) RowAt(rampMask, y)[x * 3] = uint8_t((y * w + x) / 3);
+    struct MaskCase {
+        const char* name;
+        const Surface* mask;
+    } masks[] = {{"noise", &noiseMask}, {"ramp", &rampMask}};
+    for (const KernelForm& form : KernelForms())
+        for (const MaskCase& m : masks)
+            for (const ClipRect& r : kSoftMaskRects) {
+                frameKernels.avx2 = form.avx2;
+                Surface display = old, plain = old;
+                std::vector<uint8_t> done(size_t(w) * h, 0), plainDone = done;
+                for (int p = 0; p <= 512; ++p) {
+                    SoftMaskFrame(display, next, old, *m.mask, done.data(), r, p);
+                    PlainSoftMaskFrame(plain, next, old, *m.mask, plainDone, r, p);
+                    ASSERT_EQ(display.pixels, plain.pixels)
+                        << form.name << ", " << m.name << " mask, p " << p << ", rect " << r.left << "," << r.top;
+                    ASSERT_EQ(done, plainDone)
+                        << form.name << ", " << m.name << " mask, p " << p << ", rect " << r.left << "," << r.top;
+                }
+            }
 }
 
 TEST(EffectKernels, FiltersMatchTheFormula) {
-    for (int nega : {0, 1, 2})
-        for (bool mono : {false, true})
-            for (int pixels : {1, 15, 16, 17, 100}) {
-                FilterState f;
-                f.monoOn = mono;
-                f.monoRed = 255;
-                f.monoGreen = 130;
-                f.monoBlue = 7;
-                f.negaMode = nega;
-                Surface s = NoiseSurface(pixels, 1, uint32_t(10 + pixels));
-                std::vector<uint8_t> plain(s.pixels.begin(), s.pixels.begin() + pixels * 3);
-                FilterRow(s.pixels.data(), pixels, f);
-                for (int x = 0; x < pixels; ++x) {
-                    uint8_t* p = plain.data() + x * 3;
-                    if (nega == 1) for (int c = 0; c < 3; ++c) p[c] = uint8_t(255 - p[c]);
-                    if (mono) {
-                        int a = (p[0] + p[1] + p[2]) / 3;
-                        p[0] = T(a, f.monoBlue);
-                        p[1] = T(a, f.monoGreen);
-                        p[2] = T(a, f.monoRed);
+    KernelFormGuard guard;
+    // The first 766 pixels sum to every value 0..765; noise follows.
+    const int length = 900;
+    Surface source = NoiseSurface(length, 1, 11);
+    for (int i = 0; i < 766; ++i)
+        for (int c = 0; c < 3; ++c) source.pixels[size_t(i) * 3 + size_t(c)] = uint8_t(std::clamp(i - 255 * c, 0, 255));
+    struct Colour {
+        int red, green, blue;
+    } colours[] = {{255, 130, 7}, {0, 255, 128}};
+    struct Span {
+        int first, pixels;
+    } spans[] = {{0, 1}, {0, 15}, {0, 16}, {0, 17}, {0, 31}, {0, 32}, {0, 33}, {0, 48},
+                 {0, 63}, {0, 64}, {0, 65}, {5, 100}, {0, 766}, {1, 899}, {300, 131}};
+    for (const KernelForm& form : KernelForms())
+        for (int nega : {0, 1, 2})
+            for (bool mono : {false, true})
+                for (const Colour& colour : colours)
+                    for (const Span& span : spans) {
+                        frameKernels.avx2 = form.avx2;
+                        FilterState f;
+                        f.monoOn = mono;
+                        f.monoRed = colour.red;
+                        f.monoGreen = colour.green;
+                        f.monoBlue = colour.blue;
+                        f.negaMode = nega;
+                        std::vector<uint8_t> fast = source.pixels, plain = fast;
+                        FilterRow(fast.data() + span.first * 3, span.pixels, f);
+                        for (int x = span.first; x < span.first + span.pixels; ++x) {
+                            uint8_t* p = plain.data() + x * 3;
+                            if (nega == 1) for (int c = 0; c < 3; ++c) p[c] = uint8_t(255 - p[c]);
+                            if (mono) {
+                                int a = (p[0] + p[1] + p[2]) / 3;
+                                p[0] = T(a, f.monoBlue);
+                                p[1] = T(a, f.monoGreen);
+                                p[2] = T(a, f.monoRed);
+                            }
+                            if (nega == 2) for (int c = 0; c < 3; ++c) p[c] = uint8_t(255 - p[c]);
+                        }
+                        ASSERT_EQ(fast, plain) << form.name << ", nega " << nega << " mono " << mono << " colour "
+                                               << colour.red << " pixels " << span.first << "+" << span.pixels;
                     }
-                    if (nega == 2) for (int c = 0; c < 3; ++c) p[c] = uint8_t(255 - p[c]);
-                }
-                ASSERT_EQ(std::vector<uint8_t>(s.pixels.begin(), s.pixels.begin() + pixels * 3), plain)
-                    << "nega " << nega << " mono " << mono << " pixels " << pixels;
-            }
 }
 
 }  // namespace
