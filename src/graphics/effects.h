@@ -46,8 +46,9 @@ void CrossfadeFrame(Surface& work, const Surface& next, const Surface& old, cons
 void MaskWipeFrame(Surface& work, Surface& display, const Surface& next, const ClipRect& rect, int32_t t);
 // One soft-mask frame at progress p: d = p − mask blue; d ≥ 255 takes the new pixel and
 // marks it done (one byte per pixel, screen-wide rows), 0 < d < 255 blends
-// T(d, new) + T(255 − d, old). Where d ≤ 0 display must still hold the old picture (it
-// may be written again with the same bytes).
+// T(d, new) + T(255 − d, old). Where d ≤ 0 display must still hold the old picture, and
+// p must not fall from one frame to the next: both kinds of pixel may be written again
+// with the bytes they hold.
 void SoftMaskFrame(Surface& display, const Surface& next, const Surface& old, const Surface& mask, uint8_t* done,
                    const ClipRect& rect, int32_t p);
 

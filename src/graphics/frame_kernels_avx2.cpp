@@ -122,15 +122,12 @@ int32_t SoftMaskPixelsAvx2(uint8_t* d, const uint8_t* n, const uint8_t* o, const
         const size_t at = size_t(x) * 3;
         // Finished pixels hold the new picture already; a finished run costs one load.
         __m256i before = Load32(done + x);
-        __m256i finishedBefore = _mm256_cmpeq_epi8(before, ones);
-        if (_mm256_movemask_epi8(finishedBefore) == -1) continue;
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(before, ones)) == -1) continue;
         __m256i blue = _mm256_or_si256(_mm256_or_si256(Shuffle(LoadChunk(m + at, 0), kBlue[0]),
                                                        Shuffle(LoadChunk(m + at, 1), kBlue[1])),
                                        Shuffle(LoadChunk(m + at, 2), kBlue[2]));
         __m256i k = _mm256_subs_epu8(below, _mm256_subs_epu8(blue, above));
         Store32(done + x, _mm256_or_si256(before, _mm256_and_si256(_mm256_cmpeq_epi8(k, full), ones)));
-        // A finished pixel takes the new one again, which it holds.
-        k = _mm256_or_si256(k, finishedBefore);
         if (_mm256_testz_si256(k, k)) continue;
         for (int c = 0; c < 3; ++c)
             StoreChunk(d + at, c, Mix(Shuffle(k, kSpread[c]), LoadChunk(n + at, c), LoadChunk(o + at, c)));
