@@ -87,7 +87,9 @@ inline uint8_t MulByte(unsigned a, unsigned b) {
     return uint8_t((x + 1 + (x >> 8)) >> 8);
 }
 
-CORVANE_FRAME_KERNEL
+// The crossfade, the soft mask and the tint have 256-bit forms of their own
+// (frame_kernels_avx2.cpp); these three are built for every processor only, so that they
+// stay the tested fallback.
 void CrossfadeBytes(uint8_t* w, const uint8_t* n, const uint8_t* o, size_t count, size_t offset, uint8_t a,
                     int parity) {
     const uint8_t b = uint8_t(255 - a);
@@ -120,8 +122,6 @@ void MaskWipeRow(uint8_t* w, uint8_t* d, const uint8_t* n, int32_t count, int32_
     for (; x < count; ++x) one(x);
 }
 
-// The soft mask and the tint have 256-bit forms of their own (frame_kernels_avx2.cpp);
-// these two are built for every processor only, so that they stay the tested fallback.
 void SoftMaskRow(uint8_t* d, const uint8_t* n, const uint8_t* o, const uint8_t* m, uint8_t* done, int32_t count,
                  int32_t p) {
     int32_t x = 0;
@@ -193,18 +193,29 @@ void TintPixels(uint8_t* row, int32_t pixels, uint8_t red, uint8_t green, uint8_
 
 }  // namespace
 
+namespace {
+
+void CrossfadeSpan(Surface& work, const Surface& next, const Surface& old, size_t offset, size_t count, uint8_t a,
+                   int parity) {
+    uint8_t* w = work.pixels.data() + offset;
+    const uint8_t *n = next.pixels.data() + offset, *o = old.pixels.data() + offset;
+    size_t i = frameKernels.avx2 ? CrossfadeBytesAvx2(w, n, o, count, offset, a, parity) : 0;
+    CrossfadeBytes(w + i, n + i, o + i, count - i, offset + i, a, parity);
+}
+
+}  // namespace
+
 void CrossfadeFrame(Surface& work, const Surface& next, const Surface& old, const ClipRect& r, int32_t a,
                     int parity) {
     const uint8_t level = uint8_t(std::clamp(a, 0, 255));
     const bool whole = r.left == 0 && r.top == 0 && r.right == work.width - 1 && r.bottom == work.height - 1;
     if (whole) {
-        CrossfadeBytes(work.pixels.data(), next.pixels.data(), old.pixels.data(), work.pixels.size(), 0, level, parity);
+        CrossfadeSpan(work, next, old, 0, work.pixels.size(), level, parity);
         return;
     }
     for (int32_t y = r.top; y <= r.bottom; ++y) {
         size_t offset = size_t(RowAt(work, y) - work.pixels.data()) + size_t(r.left) * 3;
-        CrossfadeBytes(work.pixels.data() + offset, next.pixels.data() + offset, old.pixels.data() + offset,
-                       size_t(r.right - r.left + 1) * 3, offset, level, parity);
+        CrossfadeSpan(work, next, old, offset, size_t(r.right - r.left + 1) * 3, level, parity);
     }
 }
 

@@ -2,6 +2,7 @@
 // effect_kinds.cpp that every processor runs. Each takes whole steps of 32 pixels from
 // the start of the row and returns how many pixels it did; the caller does the rest.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 struct FrameKernelChoice {
@@ -11,6 +12,10 @@ extern FrameKernelChoice frameKernels;
 
 bool ProcessorHasAvx2();
 
+// The crossfade over bytes (see CrossfadeFrame), 32 bytes a step; offset is that of w's
+// first byte in its buffer, for the parity.
+size_t CrossfadeBytesAvx2(uint8_t* w, const uint8_t* next, const uint8_t* old, size_t count, size_t offset, uint8_t a,
+                          int parity);
 // The soft-mask frame over one row (see SoftMaskFrame), 32 pixels a step.
 int32_t SoftMaskPixelsAvx2(uint8_t* display, const uint8_t* next, const uint8_t* old, const uint8_t* mask,
                            uint8_t* done, int32_t pixels, int32_t p);

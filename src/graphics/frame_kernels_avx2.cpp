@@ -136,6 +136,24 @@ int32_t SoftMaskPixelsAvx2(uint8_t* d, const uint8_t* n, const uint8_t* o, const
 }
 
 CORVANE_AVX2
+size_t CrossfadeBytesAvx2(uint8_t* w, const uint8_t* n, const uint8_t* o, size_t count, size_t offset, uint8_t a,
+                          int parity) {
+    // Only every other byte is taken: the low bytes of the 16-bit lanes or the high ones.
+    const bool high = (offset & 1) != size_t(parity);
+    const __m128i shift = _mm_cvtsi32_si128(high ? 8 : 0);
+    const __m256i low = _mm256_set1_epi16(0xFF), keep = _mm256_set1_epi16(high ? 0xFF : int16_t(0xFF00));
+    const __m256i av = _mm256_set1_epi16(a), bv = _mm256_set1_epi16(int16_t(255 - a));
+    size_t i = 0;
+    for (; i + 32 <= count; i += 32) {
+        __m256i nv = _mm256_and_si256(_mm256_srl_epi16(Load32(n + i), shift), low);
+        __m256i ov = _mm256_and_si256(_mm256_srl_epi16(Load32(o + i), shift), low);
+        __m256i v = _mm256_add_epi16(Div255(_mm256_mullo_epi16(nv, av)), Div255(_mm256_mullo_epi16(ov, bv)));
+        Store32(w + i, _mm256_or_si256(_mm256_sll_epi16(v, shift), _mm256_and_si256(Load32(w + i), keep)));
+    }
+    return i;
+}
+
+CORVANE_AVX2
 int32_t TintPixelsAvx2(uint8_t* row, int32_t pixels, uint8_t red, uint8_t green, uint8_t blue, bool before,
                        bool after) {
     const __m256i flipIn = _mm256_set1_epi8(before ? char(0xFF) : 0);
@@ -175,6 +193,8 @@ bool ProcessorHasAvx2() { return false; }
 int32_t SoftMaskPixelsAvx2(uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, uint8_t*, int32_t, int32_t) {
     return 0;
 }
+
+size_t CrossfadeBytesAvx2(uint8_t*, const uint8_t*, const uint8_t*, size_t, size_t, uint8_t, int) { return 0; }
 
 int32_t TintPixelsAvx2(uint8_t*, int32_t, uint8_t, uint8_t, uint8_t, bool, bool) { return 0; }
 

@@ -292,22 +292,67 @@ Surface NoiseSurface(int w, int h, uint32_t seed) {
 
 const ClipRect kRects[] = {{0, 0, 99, 60}, {3, 5, 70, 40}, {17, 0, 17, 60}, {1, 59, 98, 60}};
 
-TEST(EffectKernels, CrossfadeMatchesTheFormula) {
-    Surface next = NoiseSurface(100, 61, 1), old = NoiseSurface(100, 61, 2);
-    for (const ClipRect& r : kRects)
-        for (int a : {0, 1, 77, 128, 254, 255})
-            for (int parity : {0, 1}) {
-                Surface fast = NoiseSurface(100, 61, 3), plain = fast;
-                CrossfadeFrame(fast, next, old, r, a, parity);
-                for (int y = r.top; y <= r.bottom; ++y) {
-                    size_t row = size_t(RowAt(plain, y) - plain.pixels.data());
-                    for (int x = r.left * 3; x < (r.right + 1) * 3; ++x) {
-                        size_t i = row + size_t(x);
-                        if ((i & 1) == size_t(parity)) plain.pixels[i] = uint8_t(T(a, next.pixels[i]) + T(255 - a, old.pixels[i]));
+// The forms of the kernels this processor runs: the 16-pixel one always, and the 256-bit
+// one where there is AVX2. Each test runs them all and puts the choice back.
+struct KernelForm {
+    const char* name;
+    bool avx2;
+};
+
+std::vector<KernelForm> KernelForms() {
+    std::vector<KernelForm> forms{{"16-pixel", false}};
+    if (ProcessorHasAvx2()) forms.push_back({"avx2", true});
+    return forms;
+}
+
+struct KernelFormGuard {
+    ~KernelFormGuard() { frameKernels.avx2 = ProcessorHasAvx2(); }
+};
+
+// 101 pixels make rows of 303 bytes padded to 304. The rectangles' widths fall on, below
+// and above the 16- and 32-pixel steps, and start at odd columns.
+const ClipRect kRaggedRects[] = {
+    {0, 0, 100, 60}, {3, 5, 70, 40}, {17, 0, 17, 60}, {1, 59, 98, 60}, {0, 10, 95, 12},
+    {5, 20, 52, 22}, {2, 30, 33, 31}, {0, 40, 30, 41}, {69, 50, 100, 52},
+};
+
+// The bytes of the pictures' pixels, without the rows' padding.
+std::vector<uint8_t> PixelBytes(const Surface& s) {
+    std::vector<uint8_t> bytes;
+    for (int y = 0; y < s.height; ++y) bytes.insert(bytes.end(), RowAt(s, y), RowAt(s, y) + s.width * 3);
+    return bytes;
+}
+
+TEST(EffectKernels, CrossfadeMatchesTheFormulaAtEveryLevel) {
+    KernelFormGuard guard;
+    struct SizeCase {
+        int width;
+        std::vector<ClipRect> rects;
+    } sizes[] = {{100, std::vector<ClipRect>(std::begin(kRects), std::end(kRects))},
+                 {101, std::vector<ClipRect>(std::begin(kRaggedRects), std::end(kRaggedRects))}};
+    for (const KernelForm& form : KernelForms())
+        for (const SizeCase& size : sizes) {
+            frameKernels.avx2 = form.avx2;
+            Surface next = NoiseSurface(size.width, 61, 1), old = NoiseSurface(size.width, 61, 2);
+            const Surface work = NoiseSurface(size.width, 61, 3);
+            for (const ClipRect& r : size.rects)
+                for (int a = 0; a < 256; ++a)
+                    for (int parity : {0, 1}) {
+                        Surface fast = work, plain = work;
+                        CrossfadeFrame(fast, next, old, r, a, parity);
+                        for (int y = r.top; y <= r.bottom; ++y) {
+                            size_t row = size_t(RowAt(plain, y) - plain.pixels.data());
+                            for (int x = r.left * 3; x < (r.right + 1) * 3; ++x) {
+                                size_t i = row + size_t(x);
+                                if ((i & 1) == size_t(parity))
+                                    plain.pixels[i] = uint8_t(T(a, next.pixels[i]) + T(255 - a, old.pixels[i]));
+                            }
+                        }
+                        ASSERT_EQ(PixelBytes(fast), PixelBytes(plain)) << form.name << ", width " << size.width << ", a "
+                                                                       << a << " parity " << parity << " rect "
+                                                                       << r.left << "," << r.top;
                     }
-                }
-                ASSERT_EQ(fast.pixels, plain.pixels) << "a " << a << " parity " << parity << " rect " << r.left << "," << r.top;
-            }
+        }
 }
 
 TEST(EffectKernels, MaskWipeMatchesTheFormula) {
@@ -330,22 +375,6 @@ TEST(EffectKernels, MaskWipeMatchesTheFormula) {
     }
 }
 
-// The forms of the kernels this processor runs: the 16-pixel one always, and the 256-bit
-// one where there is AVX2. Each test runs them all and puts the choice back.
-struct KernelForm {
-    const char* name;
-    bool avx2;
-};
-
-std::vector<KernelForm> KernelForms() {
-    std::vector<KernelForm> forms{{"16-pixel", false}};
-    if (ProcessorHasAvx2()) forms.push_back({"avx2", true});
-    return forms;
-}
-
-struct KernelFormGuard {
-    ~KernelFormGuard() { frameKernels.avx2 = ProcessorHasAvx2(); }
-};
 
 // The soft-mask formula for one frame, pixel by pixel.
 void PlainSoftMaskFrame(Surface& display, const Surface& next, const Surface& old, const Surface& mask,
@@ -367,12 +396,6 @@ void PlainSoftMaskFrame(Surface& display, const Surface& next, const Surface& ol
         }
 }
 
-// 101 pixels make rows of 303 bytes padded to 304. The rectangles' widths fall on, below
-// and above the 16- and 32-pixel steps, and start at odd columns.
-const ClipRect kSoftMaskRects[] = {
-    {0, 0, 100, 60}, {3, 5, 70, 40}, {17, 0, 17, 60}, {1, 59, 98, 60}, {0, 10, 95, 12},
-    {5, 20, 52, 22}, {2, 30, 33, 31}, {0, 40, 30, 41}, {69, 50, 100, 52},
-};
 
 TEST(EffectKernels, SoftMaskMatchesTheFormulaAtEveryStep) {
     KernelFormGuard guard;
@@ -388,7 +411,7 @@ TEST(EffectKernels, SoftMaskMatchesTheFormulaAtEveryStep) {
     } masks[] = {{"noise", &noiseMask}, {"ramp", &rampMask}};
     for (const KernelForm& form : KernelForms())
         for (const MaskCase& m : masks)
-            for (const ClipRect& r : kSoftMaskRects) {
+            for (const ClipRect& r : kRaggedRects) {
                 frameKernels.avx2 = form.avx2;
                 Surface display = old, plain = old;
                 std::vector<uint8_t> done(size_t(w) * h, 0), plainDone = done;
