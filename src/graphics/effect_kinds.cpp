@@ -1,7 +1,7 @@
 // The per-frame pixel work of the heavy effect kinds and of the screen filters, in
-// sixteen-pixel vector steps. The blends are those of the multiply table: for every
-// product x of two bytes, floor(x / 255) = (x + 1 + (x >> 8)) >> 8, so the vector forms
-// give the table's bytes exactly.
+// sixteen-pixel vector steps; the heaviest also have 32-pixel AVX2 forms. The blends are
+// those of the multiply table: for every product x of two bytes, floor(x / 255) =
+// (x + 1 + (x >> 8)) >> 8, so the vector forms give the table's bytes exactly.
 #include <algorithm>
 #include <cstring>
 
@@ -190,10 +190,6 @@ void TintPixels(uint8_t* row, int32_t pixels, uint8_t red, uint8_t green, uint8_
         p[2] = MulByte(a, red) ^ out;
     }
 }
-
-}  // namespace
-
-namespace {
 
 void CrossfadeSpan(Surface& work, const Surface& next, const Surface& old, size_t offset, size_t count, uint8_t a,
                    int parity) {
