@@ -9,6 +9,7 @@
 #include "graphics/composition.h"
 #include "graphics/effects.h"
 #include "graphics/filters.h"
+#include "graphics/frame_kernels.h"
 
 namespace {
 
@@ -92,6 +93,16 @@ void BM_FilteredComposition(benchmark::State& state) {
     ResetFilters();
 }
 BENCHMARK(BM_FilteredComposition)->Unit(benchmark::kMicrosecond);
+
+// The same frames on the 16-pixel kernel forms, which processors without AVX2 run.
+void Fallback16(benchmark::State& state, void (*frames)(benchmark::State&)) {
+    frameKernels.avx2 = false;
+    frames(state);
+    frameKernels.avx2 = ProcessorHasAvx2();
+}
+BENCHMARK_CAPTURE(Fallback16, BM_CrossfadeFrame, BM_CrossfadeFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Fallback16, BM_SoftMaskFrame, BM_SoftMaskFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Fallback16, BM_FilteredComposition, BM_FilteredComposition)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
