@@ -1,6 +1,7 @@
 // The 256-bit forms of the heaviest frame kernels, beside the 16-pixel forms in
-// effect_kinds.cpp that every processor runs. Each takes whole steps of 32 pixels from
-// the start of the row and returns how many pixels it did; the caller does the rest.
+// effect_kinds.cpp that every processor runs. Each takes whole steps of 32 pixels (bytes
+// for the crossfade) from the start of the row and returns how many it did; the caller
+// does the rest.
 #pragma once
 #include <cstddef>
 #include <cstdint>
