@@ -23,7 +23,6 @@ inline char Byte() { return engine.scriptText[engine.scriptPos]; }
 std::string label;
 
 const char kReturnMismatch[] = "returnとgosub文が正しく対応していません。";
-const char kNextMismatch[] = "next文とfor文が正しく対応していません。";
 const char kBreakMismatch[] = "break文とfor文が正しく対応していません。";
 const char kForSyntax[] = "for文の書式が違います。for %変数番号=数字 to 数字 (step 数字)です。";
 
@@ -31,18 +30,6 @@ const char kForSyntax[] = "for文の書式が違います。for %変数番号=�
 
 // A loop frame is on top: four entries, the last one negative.
 bool LoopFrameOnTop() { return control.callDepth >= 4 && control.callStack[control.callDepth - 1] < 0; }
-
-struct LoopFrame {
-    int32_t variable, end, step, resume;
-};
-LoopFrame TopLoopFrame() {
-    const int32_t* top = control.callStack + control.callDepth - 4;
-    return LoopFrame{top[0], top[1], top[2], int32_t(0u - uint32_t(top[3]))};
-}
-
-bool LoopEnds(int32_t value, int32_t end, int32_t step) {
-    return (value > end && step > 0) || (value < end && step < 0);
-}
 
 // Continues right after the first statement that is `next`; the search does not count
 // nested for statements. Stops at the end of the script.
@@ -152,18 +139,7 @@ void CmdFor() {
 }
 
 // next
-void CmdNext() {
-    if (!LoopFrameOnTop()) StackError(kNextMismatch);
-    LoopFrame f = TopLoopFrame();
-    int32_t& variable = NumVar(f.variable);
-    variable = int32_t(uint32_t(variable) + uint32_t(f.step));
-    ApplyIntLimits();
-    if (LoopEnds(variable, f.end, f.step)) {
-        control.callDepth -= 4;
-        return;
-    }
-    engine.scriptPos = StackPosition(f.resume, kNextMismatch);
-}
+void CmdNext() { NextIteration(); }
 
 // break [*label]
 void CmdBreak() {

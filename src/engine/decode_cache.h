@@ -23,10 +23,13 @@ struct DecodedSpan {
         if (pos != at) return false;
         const char* p = script + at;
         if (at + int32_t(sizeof words) > size) return SlowMatches(p);
+        // Most statements fit in the first two words.
         uint64_t w[4];
-        std::memcpy(w, p, sizeof w);
-        return (((w[0] ^ words[0]) & masks[0]) | ((w[1] ^ words[1]) & masks[1]) | ((w[2] ^ words[2]) & masks[2]) |
-                ((w[3] ^ words[3]) & masks[3])) == 0;
+        std::memcpy(w, p, 2 * sizeof(uint64_t));
+        uint64_t differ = ((w[0] ^ words[0]) & masks[0]) | ((w[1] ^ words[1]) & masks[1]);
+        if (length <= 16) return differ == 0;
+        std::memcpy(w + 2, p + 16, 2 * sizeof(uint64_t));
+        return (differ | ((w[2] ^ words[2]) & masks[2]) | ((w[3] ^ words[3]) & masks[3])) == 0;
     }
     // Remembers script[at .. through] (through included); false when it is too long.
     bool Remember(const char* script, int32_t at, int32_t through) {

@@ -105,8 +105,9 @@ const std::string* FindUser(std::string_view name, uint32_t hash) {
 // handler), valid for the same phase and the same defsub list.
 // For `mov`, `add` and `sub` with a `%n` target and a simple operand the whole
 // statement is decoded, and running it is the handler's work without the reading.
-// Likewise `if` and `notif` with one comparison of two simple operands.
-enum class Assignment : uint8_t { None, Mov, Add, Sub, If, Notif };
+// Likewise `if` and `notif` with one comparison of two simple operands, and `next`,
+// which reads nothing.
+enum class Operation : uint8_t { Handler, Mov, Add, Sub, If, Notif, Next };
 enum class Comparison : uint8_t { Equal, NotEqual, Less, LessEqual, Greater, GreaterEqual };
 
 struct DecodedCommand {
@@ -116,7 +117,7 @@ struct DecodedCommand {
     uint32_t userGeneration = 0;
     size_t userCount = 0;
     CommandHandler handler = nullptr;
-    Assignment assignment = Assignment::None;
+    Operation operation = Operation::Handler;
     int32_t nameEnd = 0;   // after the name and its blanks
     int32_t target = 0;
     SimpleOperand operand;
@@ -210,6 +211,75 @@ bool DecodeAssignment(const char* s, int32_t pos, int32_t* target, SimpleOperand
 constexpr uint32_t kDecodedCommandMask = 4095;
 DecodedCommand decodedCommands[kDecodedCommandMask + 1];
 
+// What a decoded command depends on besides its bytes.
+struct DecodeContext {
+    const char* script;
+    int32_t size;   // readable bytes of the script
+    bool definePhase;
+    uint32_t userGeneration;
+    size_t userCount;
+};
+
+inline DecodeContext CurrentContext(bool definePhase) {
+    return DecodeContext{engine.scriptText.data(), int32_t(engine.scriptText.size()), definePhase, userGeneration,
+                         defsubNames.size()};
+}
+
+inline bool IsCurrent(const DecodedCommand& d, const DecodeContext& c, int32_t pos) {
+    return d.span.Matches(c.script, c.size, pos) && d.definePhase == c.definePhase &&
+           d.userGeneration == c.userGeneration && d.userCount == c.userCount;
+}
+
+// The rest of the line after a condition that fails.
+inline void SkipLine(const char* s, int32_t from) {
+    const void* lf = std::memchr(s + from, '\n', size_t(engine.scriptLength - from));
+    engine.scriptPos = lf ? int32_t(static_cast<const char*>(lf) - s) + 1 : engine.scriptLength;
+}
+
+void RunCondition(const DecodedCommand& d, const char* s) {
+    bool holds = Compare(d.comparison, ValueOf(d.left), ValueOf(d.operand));
+    if (holds != (d.operation == Operation::If)) {
+        SkipLine(s, d.conditionEnd);
+        return;
+    }
+    // The goto is the next step's command; with no trap to check and no read flags to
+    // set, that step would only record a save point and jump.
+    if (d.thenGoto && !trapState.armed && mainLoop.readFlags.empty() && LabelTargetValid(d.gotoTarget))
+        TakeLabelTarget(d.gotoTarget);
+    else
+        engine.scriptPos = d.conditionEnd;   // the rest of the line runs
+}
+
+// Every decoded form but a handler: these read no more text and change nothing but
+// variables, the loop frames and the read position.
+inline void RunStatement(const DecodedCommand& d, const char* s) {
+    switch (d.operation) {
+    case Operation::Handler: break;
+    case Operation::Next:
+        engine.scriptPos = d.end;
+        NextIteration();
+        return;
+    case Operation::If:
+    case Operation::Notif: RunCondition(d, s); return;
+    case Operation::Mov: vars.num[d.target] = ValueOf(d.operand); break;
+    case Operation::Add: vars.num[d.target] = int32_t(uint32_t(vars.num[d.target]) + uint32_t(ValueOf(d.operand))); break;
+    case Operation::Sub: vars.num[d.target] = int32_t(uint32_t(vars.num[d.target]) - uint32_t(ValueOf(d.operand))); break;
+    }
+    ApplyIntLimits();
+    engine.scriptPos = d.end;
+}
+
+inline void RunHandler(const DecodedCommand& d) {
+    engine.scriptPos = d.end;
+    d.handler();
+}
+
+// No part of a step but its command has work to do.
+inline bool StepsAreQuiet(bool definePhase) {
+    return !engine.resetPending && !engine.resetAtNextCommand && !trapState.armed && !debugState.windowOpen &&
+           mainLoop.readFlags.empty() && !PhaseEnds(definePhase);
+}
+
 [[noreturn]] void NotBuilt(std::string_view name) {
     ReportError("命令エラー", Sjis("命令\"") + std::string(name) + Sjis("\"はまだ実装されていません。"));
 }
@@ -258,52 +328,43 @@ void AddUserCommand(const std::string& name) {
 
 bool DispatchDecoded(bool definePhase) {
     if (debugState.windowOpen) return false;   // the trace wants the name
-    const char* s = engine.scriptText.data();
+    DecodeContext context = CurrentContext(definePhase);
     int32_t pos = engine.scriptPos;
     const DecodedCommand& d = decodedCommands[DecodeSlot(pos, kDecodedCommandMask)];
-    if (!d.span.Matches(s, int32_t(engine.scriptText.size()), pos) || d.definePhase != definePhase || d.userGeneration != userGeneration ||
-        d.userCount != defsubNames.size())
-        return false;
-    if (d.assignment == Assignment::None) {
-        engine.scriptPos = d.end;
-        if (engine.resetAtNextCommand) {
-            GameStartReset();
-            return true;
-        }
-        d.handler();
-        return true;
-    }
+    if (!IsCurrent(d, context, pos)) return false;
     if (engine.resetAtNextCommand) {   // the command is not run; its name was read
         engine.scriptPos = d.nameEnd;
         GameStartReset();
         return true;
     }
-    if (d.assignment == Assignment::If || d.assignment == Assignment::Notif) {
-        bool holds = Compare(d.comparison, ValueOf(d.left), ValueOf(d.operand));
-        if (holds == (d.assignment == Assignment::If)) {
-            // The goto is the next step's command; with no trap to check and no read
-            // flags to set, that step would only record a save point and jump.
-            if (d.thenGoto && !trapState.armed && mainLoop.readFlags.empty() && LabelTargetValid(d.gotoTarget)) {
-                TakeLabelTarget(d.gotoTarget);
-            } else {
-                engine.scriptPos = d.conditionEnd;   // the rest of the line runs
-            }
-        } else {
-            const void* lf = std::memchr(s + d.conditionEnd, '\n', size_t(engine.scriptLength - d.conditionEnd));
-            engine.scriptPos = lf ? int32_t(static_cast<const char*>(lf) - s) + 1 : engine.scriptLength;
-        }
-        return true;
-    }
-    int32_t value = ValueOf(d.operand);
-    int32_t& n = vars.num[d.target];
-    switch (d.assignment) {
-    case Assignment::Mov: n = value; break;
-    case Assignment::Add: n = int32_t(uint32_t(n) + uint32_t(value)); break;
-    default: n = int32_t(uint32_t(n) - uint32_t(value)); break;
-    }
-    ApplyIntLimits();
-    engine.scriptPos = d.end;
+    if (d.operation == Operation::Handler) RunHandler(d);
+    else RunStatement(d, context.script);
     return true;
+}
+
+bool RunDecodedSteps(bool definePhase) {
+    while (StepsAreQuiet(definePhase)) {
+        // Only a handler can change the script, the user commands, the flags of the
+        // step or the save point's conditions, so they are taken once until one runs.
+        const DecodeContext context = CurrentContext(definePhase);
+        const bool savePoints = StepRecordsSavePoint(definePhase);
+        for (;;) {
+            int32_t pos = engine.scriptPos;
+            if (IsStepSeparator(context.script[pos])) pos = PassSeparatorsAndComments(context.script, pos + 1);
+            const DecodedCommand& d = decodedCommands[DecodeSlot(pos, kDecodedCommandMask)];
+            if (!IsCurrent(d, context, pos)) return false;
+            ChargeStep();
+            if (savePoints) RecordSavePoint(pos);
+            if (d.operation == Operation::Handler) {
+                RunHandler(d);
+                break;
+            }
+            RunStatement(d, context.script);
+        }
+        if (debugState.windowOpen && debugState.stepChecked) ShowStepMessage();
+        if (PhaseEnds(definePhase)) return true;
+    }
+    return false;
 }
 
 void DispatchAndRemember(int32_t start, const std::string& token, bool definePhase) {
@@ -318,15 +379,17 @@ void DispatchAndRemember(int32_t start, const std::string& token, bool definePha
         if (!user && slot && slot->handler && (definePhase || !slot->defineOnly)) {
             DecodedCommand& d = decodedCommands[DecodeSlot(start, kDecodedCommandMask)];
             const char* s = engine.scriptText.data();
-            d.assignment = Assignment::None;
+            d.operation = Operation::Handler;
             int32_t end = engine.scriptPos;
             if (!forceBuiltin && (name == "mov" || name == "add" || name == "sub") &&
                 DecodeAssignment(s, end, &d.target, &d.operand)) {
-                d.assignment = name == "mov" ? Assignment::Mov : name == "add" ? Assignment::Add : Assignment::Sub;
+                d.operation = name == "mov" ? Operation::Mov : name == "add" ? Operation::Add : Operation::Sub;
                 end = d.operand.end;
+            } else if (!forceBuiltin && name == "next") {
+                d.operation = Operation::Next;
             } else if (!forceBuiltin && (name == "if" || name == "notif") &&
                        DecodeComparison(s, end, &d.left, &d.comparison, &d.operand)) {
-                d.assignment = name == "if" ? Assignment::If : Assignment::Notif;
+                d.operation = name == "if" ? Operation::If : Operation::Notif;
                 end = d.operand.end;
                 d.conditionEnd = end;
                 int32_t gotoEnd = 0;

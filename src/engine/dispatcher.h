@@ -21,6 +21,11 @@ void Dispatch(const std::string& name, bool definePhase);
 // reads the name and calls DispatchAndRemember with the position where it started.
 bool DispatchDecoded(bool definePhase);
 void DispatchAndRemember(int32_t start, const std::string& name, bool definePhase);
+// The main loop's fast way: runs whole steps (their separators, then a decoded command)
+// while nothing asks for the full step: no reset due, no trap armed, no read flags
+// kept, no debug window. True when a step ended the phase (or asked for a restart or
+// quit); false when the next step, at scriptPos, needs the full path.
+bool RunDecodedSteps(bool definePhase);
 
 // The user-defined command names, in definition order. Add with AddUserCommand; a
 // cleared list is noticed by the dispatcher.

@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+constexpr size_t kScriptPadding = 32;
+
 struct EngineState {
-    std::vector<char> scriptText;   // CP932, NUL-terminated, writable
+    std::vector<char> scriptText;   // CP932, NUL-terminated (kScriptPadding NULs), writable
     int32_t scriptLength = 0;
     int32_t fileEnd[100] = {};
     bool scriptFromTextFiles = false;

@@ -20,10 +20,9 @@ const std::string& Folded(std::string_view name) {
     return folded;
 }
 
-// The label table changes only when it is built again.
-uint32_t labelGeneration = 0;
-
 }  // namespace
+
+uint32_t labelTableGeneration = 0;
 
 struct DecodedJump {
     DecodedSpan span;
@@ -41,7 +40,7 @@ DecodedJump decodedJumps[kDecodedJumpMask + 1];
 const DecodedJump* FindDecodedJump() {
     int32_t pos = engine.scriptPos;
     const DecodedJump& d = decodedJumps[DecodeSlot(pos, kDecodedJumpMask)];
-    if (!d.span.Matches(engine.scriptText.data(), int32_t(engine.scriptText.size()), pos) || d.generation != labelGeneration) return nullptr;
+    if (!d.span.Matches(engine.scriptText.data(), int32_t(engine.scriptText.size()), pos) || d.generation != labelTableGeneration) return nullptr;
     return &d;
 }
 
@@ -58,7 +57,7 @@ void RememberJump(int32_t start, int32_t end) {
     DecodedJump& d = decodedJumps[DecodeSlot(start, kDecodedJumpMask)];
     if (!d.span.Remember(engine.scriptText.data(), start, end)) return;
     d.end = end;
-    d.generation = labelGeneration;
+    d.generation = labelTableGeneration;
     d.target = it->second;
     d.name = &it->first;
 }
@@ -68,20 +67,13 @@ bool FindLabelTarget(const std::string& lowerName, LabelTarget* out) {
     if (it == control.labelIndex.end()) return false;
     out->position = it->second;
     out->name = &it->first;
-    out->generation = labelGeneration;
+    out->generation = labelTableGeneration;
     return true;
-}
-
-bool LabelTargetValid(const LabelTarget& t) { return t.generation == labelGeneration; }
-
-void TakeLabelTarget(const LabelTarget& t) {
-    engine.scriptPos = t.position;
-    AddToLabelLog(*t.name);
 }
 
 // label-line := blanks '*' token blanks [line feed]
 void ScanLabels() {
-    ++labelGeneration;
+    ++labelTableGeneration;
     control.labels.clear();
     control.labelIndex.clear();
     const char* s = engine.scriptText.data();

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "engine/engine_state.h"
+#include "engine/read_logs.h"
+#include "engine/variables.h"
 
 struct Label {
     int32_t position;
@@ -55,9 +57,14 @@ struct LabelTarget {
     uint32_t generation = 0;
 };
 bool FindLabelTarget(const std::string& lowerName, LabelTarget* out);
-bool LabelTargetValid(const LabelTarget& t);
+// Changes whenever the label table is built again.
+extern uint32_t labelTableGeneration;
+inline bool LabelTargetValid(const LabelTarget& t) { return t.generation == labelTableGeneration; }
 // Jumps as JumpToLabel would (label log included).
-void TakeLabelTarget(const LabelTarget& t);
+inline void TakeLabelTarget(const LabelTarget& t) {
+    engine.scriptPos = t.position;
+    if (readLogs.labelLogOn) AddToLabelLog(*t.name);
+}
 
 // A position taken from the call stack, checked to lie inside the script (frames can
 // be mixed up by noreturn); `message` is reported with the title "スタックエラー".
@@ -65,6 +72,29 @@ void TakeLabelTarget(const LabelTarget& t);
 inline int32_t StackPosition(int32_t entry, const char* message) {
     if (entry < 0 || entry > engine.scriptLength) StackMismatch(message);
     return entry;
+}
+
+// A loop frame: four entries, the variable number, the end value, the step and the
+// negated resume position.
+inline bool LoopEnds(int32_t value, int32_t end, int32_t step) {
+    return (value > end && step > 0) || (value < end && step < 0);
+}
+// next: the loop frame on top steps its variable, then the loop goes on at its resume
+// position or ends there.
+inline void NextIteration() {
+    static const char kNextMismatch[] = "next文とfor文が正しく対応していません。";
+    int32_t depth = control.callDepth;
+    if (depth < 4 || control.callStack[depth - 1] >= 0) StackMismatch(kNextMismatch);
+    const int32_t* frame = control.callStack + depth - 4;
+    int32_t end = frame[1], step = frame[2], resume = int32_t(0u - uint32_t(frame[3]));
+    int32_t& variable = NumVar(frame[0]);
+    variable = int32_t(uint32_t(variable) + uint32_t(step));
+    ApplyIntLimits();
+    if (LoopEnds(variable, end, step)) {
+        control.callDepth = depth - 4;
+        return;
+    }
+    engine.scriptPos = StackPosition(resume, kNextMismatch);
 }
 
 void RegisterControlCommands();

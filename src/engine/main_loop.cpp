@@ -22,11 +22,6 @@ MainLoopState mainLoop;
 
 namespace {
 
-inline bool IsCommandStart(unsigned char c) {
-    unsigned char lower = (c >= 'A' && c <= 'Z') ? c + 32 : c;
-    return (lower >= 'a' && lower <= 'z') || c == '_';
-}
-
 // The tag text runs to the next `]` on the same line.
 void RunNameTag() {
     PushReturn(engine.scriptPos);
@@ -83,8 +78,7 @@ bool AtLineStart() {
 
 void RunDisplayStatement(bool definePhase) {
     if (!mainLoop.lineTagDone && displaySettings.pretextgosub && AtLineStart()) {
-        if (!definePhase && textWindow.cursorColumn == 0 && textWindow.cursorLine == 0 && savePoint.on)
-            RecordSavePoint(engine.scriptPos);
+        if (StepRecordsSavePoint(definePhase)) RecordSavePoint(engine.scriptPos);
         PushReturn(engine.scriptPos);
         SetCurrentTag("");
         JumpToLabel(displaySettings.pretextgosubLabel);
@@ -164,20 +158,7 @@ void MarkRead() {
 // kept, the steps over them would only record a save point that the next step records
 // again, so they are passed in one go.
 void SkipSeparatorsAndComments() {
-    const char* s = engine.scriptText.data();
-    int32_t p = engine.scriptPos;
-    for (;;) {
-        char c = s[p];
-        if (c == '\n' || c == ' ' || c == '\t' || c == ':' || c == '~') {
-            ++p;
-        } else if (c == ';') {
-            const void* lf = std::memchr(s + p, '\n', size_t(engine.scriptLength - p));
-            p = lf ? int32_t(static_cast<const char*>(lf) - s) : engine.scriptLength;
-        } else {
-            break;
-        }
-    }
-    engine.scriptPos = p;
+    engine.scriptPos = PassSeparatorsAndComments(engine.scriptText.data(), engine.scriptPos);
 }
 
 // One step: the next blank, label, comment, name tag, command or display statement.
@@ -189,8 +170,7 @@ void Step(bool definePhase, std::string& token) {
     CheckTraps();
     const char* s = engine.scriptText.data();
     unsigned char c = uint8_t(s[engine.scriptPos]);
-    if (!definePhase && textWindow.cursorColumn == 0 && textWindow.cursorLine == 0 && savePoint.on)
-        RecordSavePoint(engine.scriptPos);
+    if (StepRecordsSavePoint(definePhase)) RecordSavePoint(engine.scriptPos);
     if (!mainLoop.readFlags.empty()) MarkRead();
     switch (c) {
     case '\0':
@@ -203,8 +183,7 @@ void Step(bool definePhase, std::string& token) {
         // one (nothing can set a reset or arm a trap between two steps), so it runs now.
         c = uint8_t(s[engine.scriptPos]);
         if (!IsCommandStart(c)) return;
-        if (!definePhase && textWindow.cursorColumn == 0 && textWindow.cursorLine == 0 && savePoint.on)
-            RecordSavePoint(engine.scriptPos);
+        if (StepRecordsSavePoint(definePhase)) RecordSavePoint(engine.scriptPos);
         break;
     case '*': {
         ReadLabel(&token);
@@ -237,14 +216,15 @@ void Step(bool definePhase, std::string& token) {
             ReadToken(&token);
             DispatchAndRemember(start, token, definePhase);
         }
-        if (debugState.windowOpen && debugState.stepChecked)
-            host->MessageBox("ステップ実行", "ステップ実行中", BoxButtons::Ok, BoxIcon::None);
+        if (debugState.windowOpen && debugState.stepChecked) ShowStepMessage();
         return;
     }
     RunDisplayStatement(definePhase);
 }
 
 }  // namespace
+
+void ShowStepMessage() { host->MessageBox("ステップ実行", "ステップ実行中", BoxButtons::Ok, BoxIcon::None); }
 
 void ChargeCommandBudget(int64_t steps) {
     if (mainLoop.commandBudget < 0) return;
@@ -265,8 +245,9 @@ void RunMainLoop(bool definePhase) {
     std::string token;
     token.reserve(256);
     while (!engine.restartRequested) {
-        if (mainLoop.commandBudget >= 0 && mainLoop.commandBudget-- == 0) throw EngineExit{3};
+        if (RunDecodedSteps(definePhase)) return;
+        ChargeStep();
         Step(definePhase, token);
-        if ((definePhase && engine.gameStarted) || engine.quitRequested) return;
+        if (PhaseEnds(definePhase)) return;
     }
 }

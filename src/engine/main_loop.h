@@ -1,8 +1,14 @@
 // The main interpreter loop.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
+
+#include "engine/engine_state.h"
+#include "engine/save_data.h"
+#include "platform/host_options.h"
+#include "text/text_window.h"
 
 struct MainLoopState {
     bool lineTagDone = false;
@@ -25,3 +31,42 @@ extern MainLoopState mainLoop;
 
 // Runs commands and display statements until the phase ends or a restart or quit is asked.
 void RunMainLoop(bool definePhase);
+
+// The rules every step keeps, shared by the main loop and the decoded steps.
+inline void ChargeStep() {
+    if (mainLoop.commandBudget >= 0 && mainLoop.commandBudget-- == 0) throw EngineExit{3};
+}
+inline bool PhaseEnds(bool definePhase) {
+    return engine.restartRequested || (definePhase && engine.gameStarted) || engine.quitRequested;
+}
+// In the game phase, a step at the top left of an empty page is a save point.
+inline bool StepRecordsSavePoint(bool definePhase) {
+    return !definePhase && textWindow.cursorColumn == 0 && textWindow.cursorLine == 0 && savePoint.on;
+}
+constexpr struct StepSeparators {
+    bool is[256] = {};
+    constexpr StepSeparators() {
+        for (unsigned char c : {'\n', ' ', '\t', ':', '~'}) is[c] = true;
+    }
+} kStepSeparators;
+inline bool IsStepSeparator(char c) { return kStepSeparators.is[uint8_t(c)]; }
+inline bool IsCommandStart(unsigned char c) {
+    unsigned char lower = (c >= 'A' && c <= 'Z') ? c + 32 : c;
+    return (lower >= 'a' && lower <= 'z') || c == '_';
+}
+// The box of the debug window's step mode, after each command.
+void ShowStepMessage();
+// The position after the separators and comments that start at p.
+inline int32_t PassSeparatorsAndComments(const char* s, int32_t p) {
+    for (;;) {
+        char c = s[p];
+        if (IsStepSeparator(c)) {
+            ++p;
+        } else if (c == ';') {
+            const void* lf = std::memchr(s + p, '\n', size_t(engine.scriptLength - p));
+            p = lf ? int32_t(static_cast<const char*>(lf) - s) : engine.scriptLength;
+        } else {
+            return p;
+        }
+    }
+}

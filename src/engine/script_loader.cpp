@@ -95,7 +95,9 @@ void LoadScript() {
     else if (FileExists("crvbook.dat")) LoadScrambled("crvbook.dat", kDatScriptKey, text);
     else LoadNumberedFiles(text);
     engine.scriptLength = int32_t(text.size());
-    text.push_back('\0');
+    // More NULs than the one that ends it, so that a decoded span near the end is still
+    // compared as whole words.
+    text.resize(text.size() + kScriptPadding, '\0');
     engine.scriptText = std::move(text);
     engine.scriptPos = 0;
     ApplyHeaderLine();
