@@ -5,7 +5,10 @@
 
 #include "engine/decode_cache.h"
 #include "engine/error.h"
+#include "engine/game_reset.h"
+#include "engine/save_data.h"
 #include "engine/script_support.h"
+#include "text/traps.h"
 
 namespace {
 
@@ -145,6 +148,106 @@ TEST(DecodedStatements, SpansCompareEveryByte) {
     }
     DecodedSpan span;
     EXPECT_FALSE(span.Remember(text, 0, 32)) << "33 bytes do not fit";
+}
+
+// The steps a game takes, as the command budget counts them.
+int64_t StepsOf(const std::string& script) {
+    constexpr int64_t kBudget = 1000000000;
+    GameRun run = RunGame(script, {}, kBudget);
+    EXPECT_EQ(run.status, 0) << run.Title() << ": " << run.Message();
+    return kBudget - mainLoop.commandBudget;
+}
+
+TEST(DecodedSteps, TakeAsManyStepsAsTheTextReadsIn) {
+    // The budget that ends endless scripts counts steps: a decoded loop must take as
+    // many as reading its text would (blanks merged with the command after them,
+    // comments and labels steps of their own, a goto after if taken at once).
+    struct Case {
+        const char* name;
+        const char* loop;   // N: the iteration count
+        int64_t stepsPerIteration;
+    };
+    const Case cases[] = {
+        {"for add next", "for %1=1 to N : add %2,%1 : next\n", 2},
+        {"if goto", "*l\nadd %1,1\nif %1<N goto *l\n", 2},
+        {"notif goto", "*l\nadd %1,1\nnotif %1>=N goto *l\n", 2},
+        {"a handler", "*l\ninc %1\nif %1<N goto *l\n", 2},
+        {"comments", "*l\n; note\n\n  add %1,1 ; more\nif %1<N goto *l\n", 4},
+        {"a label inside", "for %1=1 to N\n*inner\nadd %2,1\nnext\n", 4},
+        {"a failing if", "*l\nadd %1,1\nif %1>=N goto *e\ngoto *l\n*e\n", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto script = [&c](int n) {
+            std::string loop = c.loop;
+            loop.replace(loop.find('N'), 1, std::to_string(n));
+            return Game(loop + "end\n");
+        };
+        EXPECT_EQ(StepsOf(script(200)) - StepsOf(script(100)), 100 * c.stepsPerIteration);
+    }
+}
+
+TEST(DecodedSteps, StopAtTheBudgetWithTheSavePointAtTheCommand) {
+    // The save point of a step is where its command starts, after the blanks before it.
+    std::string script = Game("for %1=1 to 10\n   add %2,1\n   next\n   end\n");
+    int64_t steps = StepsOf(script);
+    struct Case {
+        int64_t budget;
+        const char* lastCommand;
+        int32_t adds;
+    };
+    const Case cases[] = {{steps - 1, "next", 10}, {steps - 2, "add", 10}, {steps - 3, "next", 9}, {steps - 4, "add", 9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.budget);
+        GameRun run = RunGame(script, {}, c.budget);
+        EXPECT_EQ(run.status, 3);
+        EXPECT_EQ(vars.num[2], c.adds);
+        EXPECT_EQ(savePoint.position, int32_t(script.find(c.lastCommand)));
+    }
+}
+
+TEST(DecodedSteps, DecodedNextStillNeedsItsLoop) {
+    // The loop ends at its next; the goto comes back to the same next, decoded by now.
+    GameRun run = RunGame(Game("for %1=1 to 3\n*again\nnext\ngoto *again\n"));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.Title(), "スタックエラー");
+    EXPECT_EQ(run.Message(), "next文とfor文が正しく対応していません。");
+    EXPECT_EQ(vars.num[1], 4);
+}
+
+TEST(DecodedSteps, EveryStepDutyTakesTheFullPath) {
+    // With any of these due, the fast steps run nothing and leave the step to the main loop.
+    struct Case {
+        const char* name;
+        void (*set)(bool on);
+    };
+    const Case cases[] = {
+        {"a trap", [](bool on) { trapState.armed = on; }},
+        {"read flags", [](bool on) { mainLoop.readFlags.assign(on ? 8 : 0, 0); }},
+        {"the debug window", [](bool on) { debugState.windowOpen = on; }},
+        {"a reset", [](bool on) { engine.resetPending = on; }},
+        {"a reset at the next command", [](bool on) { engine.resetAtNextCommand = on; }},
+        {"a quit", [](bool on) { engine.quitRequested = on; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetScript("*l\nadd %1,1\nif %1<5 goto *l\n");
+        ScanLabels();
+        engine.scriptPos = 3;
+        RunCommand();
+        ++engine.scriptPos;   // the line feed
+        RunCommand();
+        RunCommand();   // the goto
+        ASSERT_EQ(engine.scriptPos, 3) << "back at *l";
+        c.set(true);
+        EXPECT_FALSE(RunDecodedSteps(false));
+        EXPECT_EQ(vars.num[1], 1);
+        EXPECT_EQ(engine.scriptPos, 3);
+        c.set(false);
+        EXPECT_FALSE(RunDecodedSteps(false)) << "the loop runs out at the end of the script";
+        EXPECT_EQ(vars.num[1], 5);
+        EXPECT_EQ(engine.scriptPos, engine.scriptLength);
+    }
 }
 
 }  // namespace

@@ -84,8 +84,10 @@ struct GameRun {
 };
 
 // Runs a game in a temporary folder through the real start-up and main loop. After it
-// the variables hold what the script left in them.
-inline GameRun RunGame(const std::string& utf8, const std::vector<std::pair<std::string, std::string>>& files = {}) {
+// the variables hold what the script left in them, and mainLoop what is left of the
+// command budget (-1: none).
+inline GameRun RunGame(const std::string& utf8, const std::vector<std::pair<std::string, std::string>>& files = {},
+                       int64_t commandBudget = -1) {
     InGameDir dir;
     dir.game.WriteScript("0.txt", utf8);
     for (const auto& [name, bytes] : files) dir.game.WriteBytes(name, bytes);
@@ -94,6 +96,7 @@ inline GameRun RunGame(const std::string& utf8, const std::vector<std::pair<std:
     options.maxTimeMs = 600000;
     host = OpenHeadlessHost(options);
     mainLoop = MainLoopState{};
+    mainLoop.commandBudget = commandBudget;
     GameRun run;
     testing::internal::CaptureStderr();
     run.status = RunEngine(options);
