@@ -212,6 +212,9 @@ TEST(DecodedSteps, DecodedNextStillNeedsItsLoop) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.Title(), "スタックエラー");
     EXPECT_EQ(run.Message(), "next文とfor文が正しく対応していません。");
+    ASSERT_FALSE(run.boxes.empty());
+    EXPECT_NE(run.boxes[0].text.find("line:6\n\n|for %1=1 to 3\n|*again\n>next"), std::string::npos)
+        << run.boxes[0].text;
     EXPECT_EQ(vars.num[1], 4);
 }
 
