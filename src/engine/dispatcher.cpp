@@ -113,9 +113,7 @@ enum class Comparison : uint8_t { Equal, NotEqual, Less, LessEqual, Greater, Gre
 struct DecodedCommand {
     DecodedSpan span;
     int32_t end = 0;   // after the name and its blanks, or after the whole statement
-    bool definePhase = false;
-    uint32_t userGeneration = 0;
-    size_t userCount = 0;
+    uint64_t key = 0;   // DispatchKey when it was decoded
     CommandHandler handler = nullptr;
     Operation operation = Operation::Handler;
     int32_t nameEnd = 0;   // after the name and its blanks
@@ -211,23 +209,25 @@ bool DecodeAssignment(const char* s, int32_t pos, int32_t* target, SimpleOperand
 constexpr uint32_t kDecodedCommandMask = 4095;
 DecodedCommand decodedCommands[kDecodedCommandMask + 1];
 
+// The phase and the user-command list, on which a name's meaning depends, in one word.
+// A script shorter than 2^31 bytes cannot define 2^31 user commands.
+inline uint64_t DispatchKey(bool definePhase) {
+    return uint64_t(userGeneration) << 32 | (uint64_t(defsubNames.size()) & 0x7FFFFFFF) << 1 | uint64_t(definePhase);
+}
+
 // What a decoded command depends on besides its bytes.
 struct DecodeContext {
     const char* script;
     int32_t size;   // readable bytes of the script
-    bool definePhase;
-    uint32_t userGeneration;
-    size_t userCount;
+    uint64_t key;
 };
 
 inline DecodeContext CurrentContext(bool definePhase) {
-    return DecodeContext{engine.scriptText.data(), int32_t(engine.scriptText.size()), definePhase, userGeneration,
-                         defsubNames.size()};
+    return DecodeContext{engine.scriptText.data(), int32_t(engine.scriptText.size()), DispatchKey(definePhase)};
 }
 
 inline bool IsCurrent(const DecodedCommand& d, const DecodeContext& c, int32_t pos) {
-    return d.span.Matches(c.script, c.size, pos) && d.definePhase == c.definePhase &&
-           d.userGeneration == c.userGeneration && d.userCount == c.userCount;
+    return d.span.Matches(c.script, c.size, pos) && d.key == c.key;
 }
 
 // The rest of the line after a condition that fails.
@@ -251,8 +251,9 @@ void RunCondition(const DecodedCommand& d, const char* s) {
 }
 
 // Every decoded form but a handler: these read no more text and change nothing but
-// variables, the loop frames and the read position.
-inline void RunStatement(const DecodedCommand& d, const char* s) {
+// variables, the loop frames and the read position. Always inlined: it is the body of
+// the step loop.
+[[gnu::always_inline]] inline void RunStatement(const DecodedCommand& d, const char* s) {
     switch (d.operation) {
     case Operation::Handler: break;
     case Operation::Next:
@@ -399,9 +400,7 @@ void DispatchAndRemember(int32_t start, const std::string& token, bool definePha
             d.nameEnd = engine.scriptPos;
             if (d.span.Remember(s, start, end)) {
                 d.end = end;
-                d.definePhase = definePhase;
-                d.userGeneration = userGeneration;
-                d.userCount = defsubNames.size();
+                d.key = DispatchKey(definePhase);
                 d.handler = slot->handler;
             }
         }
