@@ -1,6 +1,7 @@
 #include "archive/archive.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "platform/files.h"
@@ -99,28 +100,35 @@ bool VisitArchive(const std::string& osPath, int prefixLength, ArchiveTable* hea
 constexpr uint64_t kOnes = 0x0101010101010101ull;
 constexpr uint64_t kHighs = 0x8080808080808080ull;
 
-// Eight ASCII bytes at once: letters to lower case, `/` to `\`.
+// Eight ASCII bytes at once: letters to lower case, `/` to `\`. No byte has its high
+// bit set, so no sum below carries into the next byte.
 inline uint64_t FoldAscii8(uint64_t x) {
     uint64_t upper = (x + 0x3F * kOnes) & ~(x + 0x25 * kOnes) & kHighs;   // 'A' to 'Z'
     x |= upper >> 2;
-    uint64_t y = x ^ (0x2F * kOnes);
-    uint64_t slash = ~(((y & ~kHighs) + ~kHighs) | y) & kHighs;            // bytes equal to '/'
+    uint64_t slash = ~((x ^ (0x2F * kOnes)) + 0x7F * kOnes) & kHighs;   // bytes equal to '/'
     return x ^ ((slash >> 7) * 0x73);
 }
 
-// FoldArchiveName into a buffer that is reused, so that a lookup allocates nothing.
-void FoldInto(std::string_view name, std::string* out) {
-    const size_t n = name.size();
-    out->resize(n);
-    char* d = out->data();
-    const char* s = name.data();
+// Names are folded into whole 8-byte words, the bytes past the name zero, so that the
+// hash and the comparison of two folded names read words and never a partial one.
+inline size_t PaddedLength(size_t n) { return (n + 7) & ~size_t(7); }
+
+inline uint64_t Word(const char* p) {
+    uint64_t x;
+    std::memcpy(&x, p, 8);
+    return x;
+}
+inline void PutWord(char* p, uint64_t x) { std::memcpy(p, &x, 8); }
+
+// FoldArchiveName of n bytes into d, which has room for PaddedLength(n) bytes.
+void FoldBytes(const char* s, size_t n, char* d) {
+    if (n == 0) return;
+    PutWord(d + PaddedLength(n) - 8, 0);
     size_t i = 0;
     for (; i + 8 <= n; i += 8) {
-        uint64_t x;
-        std::memcpy(&x, s + i, 8);
+        uint64_t x = Word(s + i);
         if (x & kHighs) break;   // a double-byte character: byte by byte from here
-        x = FoldAscii8(x);
-        std::memcpy(d + i, &x, 8);
+        PutWord(d + i, FoldAscii8(x));
     }
     for (; i < n; ++i) {
         unsigned char c = static_cast<unsigned char>(s[i]);
@@ -134,9 +142,66 @@ void FoldInto(std::string_view name, std::string* out) {
     }
 }
 
+// The hash of a folded name, built a word at a time, the last word apart.
+inline uint64_t HashStart(size_t n) { return 0x9E3779B97F4A7C15ull ^ n; }
+inline uint64_t HashStep(uint64_t h, uint64_t word) {
+    h = (h ^ word) * 0xff51afd7ed558ccdull;
+    return h ^ (h >> 32);
+}
+inline uint32_t HashEnd(uint64_t h, uint64_t lastWord) {
+    h = (h ^ lastWord) * 0xc4ceb9fe1a85ec53ull;
+    return uint32_t(h ^ (h >> 29));
+}
+
+// The hash of a folded, padded name of n bytes.
+inline uint32_t HashWords(const char* d, size_t n) {
+    if (n == 0) return HashEnd(HashStart(0), 0);
+    uint64_t h = HashStart(n);
+    size_t i = 0;
+    for (; i + 8 < n; i += 8) h = HashStep(h, Word(d + i));
+    return HashEnd(h, Word(d + i));
+}
+
+// FoldBytes and HashWords in one pass over a name of 8 bytes or more, all single-byte
+// characters; false, with d partly written, at the first byte of a double-byte one.
+inline bool FoldAndHashAscii(const char* s, size_t n, char* d, uint32_t* hash) {
+    uint64_t h = HashStart(n);
+    size_t i = 0;
+    for (; i + 8 < n; i += 8) {
+        uint64_t x = Word(s + i);
+        if (x & kHighs) return false;
+        x = FoldAscii8(x);
+        PutWord(d + i, x);
+        h = HashStep(h, x);
+    }
+    // The word that ends the name holds its last n - i bytes above bytes folded already.
+    uint64_t last = Word(s + n - 8);
+    if (last & kHighs) return false;
+    static_assert(std::endian::native == std::endian::little, "the shift keeps the name's last bytes");
+    last = FoldAscii8(last) >> (8 * (i + 8 - n));
+    PutWord(d + i, last);
+    *hash = HashEnd(h, last);
+    return true;
+}
+
+// Folds n bytes of s into d (room for PaddedLength(n) bytes) and returns the hash.
+inline uint32_t FoldAndHash(const char* s, size_t n, char* d) {
+    uint32_t hash;
+    if (n >= 8 && FoldAndHashAscii(s, n, d, &hash)) return hash;
+    FoldBytes(s, n, d);
+    return HashWords(d, n);
+}
+
 bool SameFolded(std::string_view folded, std::string_view stored) {
     if (folded.size() != stored.size()) return false;
     return FoldArchiveName(stored) == folded;
+}
+
+// Two folded, padded names of n bytes each.
+inline bool SameWords(const char* a, const char* b, size_t n) {
+    for (size_t i = 0; i < n; i += 8)
+        if (Word(a + i) != Word(b + i)) return false;
+    return true;
 }
 
 // The index: every entry of the set, and an open-addressing table over the folded names
@@ -154,64 +219,60 @@ struct IndexEntry {
 using Slot = uint32_t;
 inline Slot MakeSlot(uint32_t hash, uint32_t entry) { return (hash & 0xFF000000u) | (entry + 1); }
 inline uint32_t SlotEntry(Slot s) { return (s & 0xFFFFFFu) - 1; }
+// The probe reads slots a group at a time, and the first kGroup - 1 slots are repeated
+// after the last one, so that a group never wraps around the end of the table.
+constexpr uint32_t kGroup = 4;
 struct ArchiveIndex {
     bool built = false;
     std::string paths[10];   // of archives 0 to 9 as they were when the index was built
-    std::string names;   // folded names, back to back
+    std::string names;   // folded names, each padded, back to back
     std::vector<IndexEntry> entries;
-    std::vector<Slot> slots;
+    std::vector<Slot> slots;   // mask + 1 of them, then the repeated ones
     uint32_t mask = 0;
 };
 ArchiveIndex archiveIndex;
 // The folded name of a lookup; lookups run on the engine's thread only.
 std::string lookupBuffer;
 
-inline uint32_t HashName(std::string_view s) {
-    uint64_t h = 0x9E3779B97F4A7C15ull ^ s.size();
-    size_t i = 0;
-    for (; i + 8 <= s.size(); i += 8) {
-        uint64_t x;
-        std::memcpy(&x, s.data() + i, 8);
-        h = (h ^ x) * 0xff51afd7ed558ccdull;
-        h ^= h >> 32;
-    }
-    uint64_t tail = 0;
-    std::memcpy(&tail, s.data() + i, s.size() - i);
-    h = (h ^ tail) * 0xc4ceb9fe1a85ec53ull;
-    h ^= h >> 29;
-    return uint32_t(h);
+// Bit k set when slot k of the group ends a probe for the hash: empty, or of its tag.
+// Computed without a branch, so that a slot of another name costs no misprediction.
+inline unsigned StopsInGroup(const Slot* group, uint32_t hash) {
+    unsigned stops = 0;
+    for (uint32_t k = 0; k < kGroup; ++k)
+        stops |= unsigned((group[k] == 0) | (((group[k] ^ hash) >> 24) == 0)) << k;
+    return stops;
 }
 
-const IndexEntry* FindInIndex(std::string_view folded, uint32_t hash) {
+// The position of the slot that holds the folded, padded name, or of the empty slot
+// where it would go; slots are taken in order from the hash's home, as a linear probe.
+uint32_t ProbeFor(const char* folded, size_t n, uint32_t hash) {
+    const ArchiveIndex& x = archiveIndex;
+    const Slot* slots = x.slots.data();
+    for (uint32_t i = hash & x.mask;; i = (i + kGroup) & x.mask) {
+        for (unsigned stops = StopsInGroup(slots + i, hash); stops; stops &= stops - 1) {
+            uint32_t at = i + uint32_t(std::countr_zero(stops));
+            if (slots[at] == 0) return at & x.mask;
+            const IndexEntry& e = x.entries[SlotEntry(slots[at])];
+            if (e.nameLength == n && SameWords(x.names.data() + e.nameOffset, folded, n)) return at & x.mask;
+        }
+    }
+}
+
+const IndexEntry* FindInIndex(const char* folded, size_t n, uint32_t hash) {
     const ArchiveIndex& x = archiveIndex;
     if (x.slots.empty()) return nullptr;
-    for (uint32_t i = hash & x.mask;; i = (i + 1) & x.mask) {
-        Slot s = x.slots[i];
-        if (s == 0) return nullptr;
-        if ((s ^ hash) & 0xFF000000u) continue;
-        const IndexEntry& e = x.entries[SlotEntry(s)];
-        if (e.nameLength == folded.size() && std::memcmp(x.names.data() + e.nameOffset, folded.data(), folded.size()) == 0)
-            return &e;
-    }
+    Slot s = x.slots[ProbeFor(folded, n, hash)];
+    return s ? &x.entries[SlotEntry(s)] : nullptr;
 }
 
-void InsertIntoIndex(uint32_t entryIndex) {
+void InsertIntoIndex(uint32_t entryIndex, uint32_t hash) {
     ArchiveIndex& x = archiveIndex;
     const IndexEntry& e = x.entries[entryIndex];
-    std::string_view name(x.names.data() + e.nameOffset, e.nameLength);
-    uint32_t hash = HashName(name);
-    for (uint32_t i = hash & x.mask;; i = (i + 1) & x.mask) {
-        Slot& s = x.slots[i];
-        if (s == 0) {
-            s = MakeSlot(hash, entryIndex);
-            return;
-        }
-        if (((s ^ hash) & 0xFF000000u) == 0) {
-            const IndexEntry& o = x.entries[SlotEntry(s)];
-            if (o.nameLength == name.size() && std::memcmp(x.names.data() + o.nameOffset, name.data(), name.size()) == 0)
-                return;   // an earlier entry of the same name hides this one
-        }
-    }
+    const char* name = x.names.data() + e.nameOffset;
+    uint32_t at = ProbeFor(name, e.nameLength, hash);
+    if (x.slots[at]) return;   // an earlier entry of the name hides this one
+    x.slots[at] = MakeSlot(hash, entryIndex);
+    if (at < kGroup - 1) x.slots[x.mask + 1 + at] = x.slots[at];
 }
 
 bool ArchiveFileExists(int number) { return PathFileSize(ResolvePath(ArchivePath(number))) >= 0; }
@@ -227,7 +288,8 @@ std::vector<int> ArchiveNumbers(bool needCompleteForExtra) {
     return numbers;
 }
 
-bool ScanForEntry(std::string_view folded, ArchiveEntry* out) {
+// Out of line: the scan's locals would otherwise widen the frame of every lookup.
+[[gnu::noinline]] bool ScanForEntry(std::string_view folded, ArchiveEntry* out) {
     int prefix = PrefixLength(archiveSettings.flavour);
     for (int number : ArchiveNumbers(false)) {
         ArchiveTable header;
@@ -324,8 +386,9 @@ struct PictureBits {
 }  // namespace
 
 std::string FoldArchiveName(std::string_view name) {
-    std::string s;
-    FoldInto(name, &s);
+    std::string s(PaddedLength(name.size()), '\0');
+    FoldBytes(name.data(), name.size(), s.data());
+    s.resize(name.size());
     return s;
 }
 
@@ -357,22 +420,23 @@ void BuildArchiveIndex() {
     ArchiveIndex& x = archiveIndex;
     x = ArchiveIndex{};
     int prefix = PrefixLength(archiveSettings.flavour);
-    std::string folded;
+    std::vector<uint32_t> hashes;
     for (int number : ArchiveNumbers(true)) {
         ArchiveTable header;
         VisitArchive(ResolvePath(ArchivePath(number)), prefix, &header, [&](const ArchiveTableEntry& e) {
-            FoldInto(e.name, &folded);
-            x.entries.push_back(IndexEntry{uint32_t(x.names.size()), uint32_t(folded.size()), e.offset,
+            size_t at = x.names.size();
+            x.names.resize(at + PaddedLength(e.name.size()));
+            hashes.push_back(FoldAndHash(e.name.data(), e.name.size(), x.names.data() + at));
+            x.entries.push_back(IndexEntry{uint32_t(at), uint32_t(e.name.size()), e.offset,
                                            e.storedLength, e.decodedLength, uint8_t(number), e.kind});
-            x.names += folded;
             return false;
         });
     }
     uint32_t capacity = 16;
-    while (capacity < x.entries.size() + x.entries.size() / 3) capacity <<= 1;   // load at most 3/4: a small table stays in cache
-    x.slots.assign(capacity, 0);
+    while (capacity < x.entries.size() + x.entries.size() / 7) capacity <<= 1;   // load at most 7/8: a small table stays in cache
+    x.slots.assign(capacity + kGroup - 1, 0);
     x.mask = capacity - 1;
-    for (uint32_t i = 0; i < x.entries.size(); ++i) InsertIntoIndex(i);
+    for (uint32_t i = 0; i < x.entries.size(); ++i) InsertIntoIndex(i, hashes[i]);
     for (int n = 0; n < 10; ++n) x.paths[n] = ArchivePath(n);
     x.built = true;
 }
@@ -382,10 +446,12 @@ bool ArchiveIndexBuilt() { return archiveIndex.built; }
 void ForgetArchiveIndex() { archiveIndex = ArchiveIndex{}; }
 
 bool LookupArchiveEntry(std::string_view name, ArchiveEntry* out) {
-    std::string& folded = lookupBuffer;
-    FoldInto(name, &folded);
+    std::string& buffer = lookupBuffer;
+    if (buffer.size() < PaddedLength(name.size())) buffer.resize(PaddedLength(name.size()));
+    uint32_t hash = FoldAndHash(name.data(), name.size(), buffer.data());
+    std::string_view folded(buffer.data(), name.size());
     if (archiveIndex.built) {
-        if (const IndexEntry* e = FindInIndex(folded, HashName(folded))) {
+        if (const IndexEntry* e = FindInIndex(folded.data(), folded.size(), hash)) {
             if (e->archive < 10) out->archivePath = archiveIndex.paths[e->archive];
             else out->archivePath = ArchivePath(e->archive);
             out->kind = e->kind;
