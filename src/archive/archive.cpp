@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <deque>
 
 #include "platform/files.h"
 
@@ -101,12 +102,12 @@ constexpr uint64_t kOnes = 0x0101010101010101ull;
 constexpr uint64_t kHighs = 0x8080808080808080ull;
 
 // Eight ASCII bytes at once: letters to lower case, `/` to `\`. No byte has its high
-// bit set, so no sum below carries into the next byte.
+// bit set, so no sum below carries into the next byte; a byte of 'Z' + 1 or more is
+// also one of 'A' or more, hence the exclusive or.
 inline uint64_t FoldAscii8(uint64_t x) {
-    uint64_t upper = (x + 0x3F * kOnes) & ~(x + 0x25 * kOnes) & kHighs;   // 'A' to 'Z'
-    x |= upper >> 2;
-    uint64_t slash = ~((x ^ (0x2F * kOnes)) + 0x7F * kOnes) & kHighs;   // bytes equal to '/'
-    return x ^ ((slash >> 7) * 0x73);
+    uint64_t upper = ((x + 0x3F * kOnes) ^ (x + 0x25 * kOnes)) & kHighs;    // 'A' to 'Z'
+    uint64_t slash = (((x ^ (0x2F * kOnes)) + 0x7F * kOnes) & kHighs) ^ kHighs;   // bytes equal to '/'
+    return (x | upper >> 2) ^ ((slash >> 7) * 0x73);
 }
 
 // Names are folded into whole 8-byte words, the bytes past the name zero, so that the
@@ -213,66 +214,80 @@ struct IndexEntry {
     uint32_t storedLength, decodedLength;
     uint8_t archive, kind;
 };
-// A slot holds the top 8 bits of the name's hash and the entry number + 1 (0: empty),
-// so that the table of a large set is small enough to stay in the cache. The set holds
+// The table is in groups of eight slots: the slots' entry numbers in three bytes each,
+// then a tag byte per slot, 0 while the slot is empty and else 0x80 | the top 7 bits of
+// the name's hash. One load of the tags finds the slots worth comparing. The set holds
 // at most 11 x 65535 entries, well below 2^24.
-using Slot = uint32_t;
-inline Slot MakeSlot(uint32_t hash, uint32_t entry) { return (hash & 0xFF000000u) | (entry + 1); }
-inline uint32_t SlotEntry(Slot s) { return (s & 0xFFFFFFu) - 1; }
-// The probe reads slots a group at a time, and the first kGroup - 1 slots are repeated
-// after the last one, so that a group never wraps around the end of the table.
-constexpr uint32_t kGroup = 4;
+struct SlotGroup {
+    uint8_t entries[8][3];
+    uint8_t tags[8];
+};
 struct ArchiveIndex {
     bool built = false;
-    std::string paths[10];   // of archives 0 to 9 as they were when the index was built
+    std::string_view paths[10];   // of archives 0 to 9 as they were when the index was built
     std::string names;   // folded names, each padded, back to back
     std::vector<IndexEntry> entries;
-    std::vector<Slot> slots;   // mask + 1 of them, then the repeated ones
-    uint32_t mask = 0;
+    std::vector<SlotGroup> groups;
+    uint32_t groupMask = 0;
 };
 ArchiveIndex archiveIndex;
 // The folded name of a lookup; lookups run on the engine's thread only.
 std::string lookupBuffer;
 
-// Bit k set when slot k of the group ends a probe for the hash: empty, or of its tag.
-// Computed without a branch, so that a slot of another name costs no misprediction.
-inline unsigned StopsInGroup(const Slot* group, uint32_t hash) {
-    unsigned stops = 0;
-    for (uint32_t k = 0; k < kGroup; ++k)
-        stops |= unsigned((group[k] == 0) | (((group[k] ^ hash) >> 24) == 0)) << k;
-    return stops;
+inline uint8_t TagOf(uint32_t hash) { return uint8_t(0x80 | (hash >> 25)); }
+
+// The high bit of each byte of x that is zero.
+inline uint64_t ZeroBytes(uint64_t x) { return ~(((x & ~kHighs) + ~kHighs) | x) & kHighs; }
+
+// Four bytes read, the fourth being the next slot's or the first tag.
+inline uint32_t SlotEntry(const SlotGroup& g, unsigned slot) {
+    uint32_t v;
+    std::memcpy(&v, g.entries[slot], 4);
+    return v & 0xFFFFFFu;
 }
 
-// The position of the slot that holds the folded, padded name, or of the empty slot
-// where it would go; slots are taken in order from the hash's home, as a linear probe.
-uint32_t ProbeFor(const char* folded, size_t n, uint32_t hash) {
+// The entry of the folded, padded name, or nullptr. A group fills from its first slot
+// and the probe moves on only from a full group, so every slot of the name's tag ahead
+// of the first empty one is compared, in order.
+[[gnu::always_inline]] inline const IndexEntry* FindInIndex(const char* folded, size_t n, uint32_t hash) {
     const ArchiveIndex& x = archiveIndex;
-    const Slot* slots = x.slots.data();
-    for (uint32_t i = hash & x.mask;; i = (i + kGroup) & x.mask) {
-        for (unsigned stops = StopsInGroup(slots + i, hash); stops; stops &= stops - 1) {
-            uint32_t at = i + uint32_t(std::countr_zero(stops));
-            if (slots[at] == 0) return at & x.mask;
-            const IndexEntry& e = x.entries[SlotEntry(slots[at])];
-            if (e.nameLength == n && SameWords(x.names.data() + e.nameOffset, folded, n)) return at & x.mask;
+    if (x.groups.empty()) return nullptr;
+    uint64_t wanted = TagOf(hash) * kOnes;
+    for (uint32_t g = hash & x.groupMask;; g = (g + 1) & x.groupMask) {
+        const SlotGroup& group = x.groups[g];
+        uint64_t tags = Word(reinterpret_cast<const char*>(group.tags));
+        for (uint64_t m = ZeroBytes(tags ^ wanted); m; m &= m - 1) {
+            const IndexEntry& e = x.entries[SlotEntry(group, unsigned(std::countr_zero(m)) / 8)];
+            if (e.nameLength == n && SameWords(x.names.data() + e.nameOffset, folded, n)) return &e;
         }
+        if (~tags & kHighs) return nullptr;   // an empty slot: the name would be there
     }
-}
-
-const IndexEntry* FindInIndex(const char* folded, size_t n, uint32_t hash) {
-    const ArchiveIndex& x = archiveIndex;
-    if (x.slots.empty()) return nullptr;
-    Slot s = x.slots[ProbeFor(folded, n, hash)];
-    return s ? &x.entries[SlotEntry(s)] : nullptr;
 }
 
 void InsertIntoIndex(uint32_t entryIndex, uint32_t hash) {
     ArchiveIndex& x = archiveIndex;
     const IndexEntry& e = x.entries[entryIndex];
-    const char* name = x.names.data() + e.nameOffset;
-    uint32_t at = ProbeFor(name, e.nameLength, hash);
-    if (x.slots[at]) return;   // an earlier entry of the name hides this one
-    x.slots[at] = MakeSlot(hash, entryIndex);
-    if (at < kGroup - 1) x.slots[x.mask + 1 + at] = x.slots[at];
+    if (FindInIndex(x.names.data() + e.nameOffset, e.nameLength, hash)) return;   // an earlier entry hides this one
+    for (uint32_t g = hash & x.groupMask;; g = (g + 1) & x.groupMask) {
+        SlotGroup& group = x.groups[g];
+        uint64_t empty = ~Word(reinterpret_cast<const char*>(group.tags)) & kHighs;
+        if (!empty) continue;
+        unsigned slot = unsigned(std::countr_zero(empty)) / 8;
+        group.tags[slot] = TagOf(hash);
+        for (int k = 0; k < 3; ++k) group.entries[slot][k] = uint8_t(entryIndex >> (8 * k));
+        return;
+    }
+}
+
+// Every archive path an entry has pointed at, kept for the life of the process; a
+// deque, so that a path never moves. A few paths at most: one per archive and folder.
+std::deque<std::string> archivePaths;
+
+std::string_view KeptArchivePath(int number) {
+    std::string path = ArchivePath(number);
+    for (const std::string& p : archivePaths)
+        if (p == path) return p;
+    return archivePaths.emplace_back(std::move(path));
 }
 
 bool ArchiveFileExists(int number) { return PathFileSize(ResolvePath(ArchivePath(number))) >= 0; }
@@ -296,7 +311,7 @@ std::vector<int> ArchiveNumbers(bool needCompleteForExtra) {
         bool found = false;
         VisitArchive(ResolvePath(ArchivePath(number)), prefix, &header, [&](const ArchiveTableEntry& e) {
             if (!SameFolded(folded, e.name)) return false;
-            out->archivePath = ArchivePath(number);
+            out->archivePath = KeptArchivePath(number);
             out->kind = e.kind;
             out->offset = e.offset;
             out->storedLength = e.storedLength;
@@ -432,12 +447,12 @@ void BuildArchiveIndex() {
             return false;
         });
     }
-    uint32_t capacity = 16;
-    while (capacity < x.entries.size() + x.entries.size() / 7) capacity <<= 1;   // load at most 7/8: a small table stays in cache
-    x.slots.assign(capacity + kGroup - 1, 0);
-    x.mask = capacity - 1;
+    uint32_t groups = 2;
+    while (groups * 7 < x.entries.size()) groups <<= 1;   // load at most 7/8: a small table stays in cache
+    x.groups.assign(groups, SlotGroup{});
+    x.groupMask = groups - 1;
     for (uint32_t i = 0; i < x.entries.size(); ++i) InsertIntoIndex(i, hashes[i]);
-    for (int n = 0; n < 10; ++n) x.paths[n] = ArchivePath(n);
+    for (int n = 0; n < 10; ++n) x.paths[n] = KeptArchivePath(n);
     x.built = true;
 }
 
@@ -452,8 +467,7 @@ bool LookupArchiveEntry(std::string_view name, ArchiveEntry* out) {
     std::string_view folded(buffer.data(), name.size());
     if (archiveIndex.built) {
         if (const IndexEntry* e = FindInIndex(folded.data(), folded.size(), hash)) {
-            if (e->archive < 10) out->archivePath = archiveIndex.paths[e->archive];
-            else out->archivePath = ArchivePath(e->archive);
+            out->archivePath = e->archive < 10 ? archiveIndex.paths[e->archive] : KeptArchivePath(e->archive);
             out->kind = e->kind;
             out->offset = e->offset;
             out->storedLength = e->storedLength;

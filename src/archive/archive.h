@@ -29,7 +29,9 @@ constexpr uint8_t Stored = 0, Picture = 1, Lzss = 2;
 }
 
 struct ArchiveEntry {
-    std::string archivePath;   // CP932, the engine's form: "arc.cva", "data\arc3.cva"
+    // CP932, the engine's form: "arc.cva", "data\arc3.cva". The bytes are kept for the
+    // life of the process, so that a lookup gives the path without copying it.
+    std::string_view archivePath;
     uint8_t kind = 0;
     uint64_t offset = 0;       // of the data, counted from the end of the flavour prefix
     uint32_t storedLength = 0;

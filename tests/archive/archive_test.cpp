@@ -14,7 +14,7 @@ std::string Contents(std::string_view name) {
     if (!LookupArchiveEntry(name, &e)) return "<absent>";
     std::vector<uint8_t> bytes;
     if (!ReadEntryBytes(e, &bytes)) return "<unreadable>";
-    return e.archivePath + ":" + std::string(bytes.begin(), bytes.end());
+    return std::string(e.archivePath) + ":" + std::string(bytes.begin(), bytes.end());
 }
 
 TEST(ArchiveSet, FirstMatchWithAndWithoutTheIndex) {
