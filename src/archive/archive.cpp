@@ -143,15 +143,15 @@ void FoldBytes(const char* s, size_t n, char* d) {
     }
 }
 
-// The hash of a folded name, built a word at a time, the last word apart.
+// The hash of a folded name, built a word at a time, the last word apart. A product's
+// high half depends on every bit below: the rotation brings it down for the next word,
+// and the end folds the high bits down before the last product.
 inline uint64_t HashStart(size_t n) { return 0x9E3779B97F4A7C15ull ^ n; }
-inline uint64_t HashStep(uint64_t h, uint64_t word) {
-    h = (h ^ word) * 0xff51afd7ed558ccdull;
-    return h ^ (h >> 32);
-}
+inline uint64_t HashStep(uint64_t h, uint64_t word) { return std::rotl((h ^ word) * 0xff51afd7ed558ccdull, 32); }
 inline uint32_t HashEnd(uint64_t h, uint64_t lastWord) {
-    h = (h ^ lastWord) * 0xc4ceb9fe1a85ec53ull;
-    return uint32_t(h ^ (h >> 29));
+    h ^= lastWord;
+    h = (h ^ (h >> 32)) * 0xc4ceb9fe1a85ec53ull;
+    return uint32_t(h >> 32);
 }
 
 // The hash of a folded, padded name of n bytes.
@@ -246,12 +246,11 @@ inline uint32_t SlotEntry(const SlotGroup& g, unsigned slot) {
     return v & 0xFFFFFFu;
 }
 
-// The entry of the folded, padded name, or nullptr. A group fills from its first slot
+// The entry of the folded, padded name, or nullptr; once the table exists. A group fills from its first slot
 // and the probe moves on only from a full group, so every slot of the name's tag ahead
 // of the first empty one is compared, in order.
 [[gnu::always_inline]] inline const IndexEntry* FindInIndex(const char* folded, size_t n, uint32_t hash) {
     const ArchiveIndex& x = archiveIndex;
-    if (x.groups.empty()) return nullptr;
     uint64_t wanted = TagOf(hash) * kOnes;
     for (uint32_t g = hash & x.groupMask;; g = (g + 1) & x.groupMask) {
         const SlotGroup& group = x.groups[g];

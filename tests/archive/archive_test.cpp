@@ -46,6 +46,81 @@ TEST(ArchiveSet, FirstMatchWithAndWithoutTheIndex) {
     EXPECT_EQ(Contents("late.txt"), "<absent>");
 }
 
+// The index folds and hashes a name a word at a time, the last word read where it ends
+// the name; the scan folds byte by byte. Both must take the same names as equal: every
+// length around the word size, a letter or a `/` at each place, and double-byte
+// characters wherever they fall.
+TEST(ArchiveSet, IndexAndScanAgreeOnEveryFolding) {
+    InGameDir dir;
+    FreshArchives fresh;
+    std::vector<TestEntry> entries;
+    struct Probe {
+        std::string name, want;
+    };
+    std::vector<Probe> probes;
+    auto add = [&](std::string stored, std::string asked) {
+        std::string data = "#" + std::to_string(entries.size());
+        entries.push_back({stored, data});
+        probes.push_back({asked, "arc.cva:" + data});
+    };
+    for (size_t length = 1; length <= 26; ++length)
+        for (size_t at = 0; at < length; ++at) {
+            std::string stored(length, 'k');
+            stored[at] = 'Q';
+            std::string asked(length, 'k');
+            asked[at] = 'q';
+            add(stored, asked);
+            stored[at] = '\\';
+            asked[at] = '/';
+            add(stored, asked);
+        }
+    const std::string katakanaA = "\x83\x41", katakanaSmallA = "\x83\x61", hyou = "\x95\x5C";
+    add("ABCDEFGH" + katakanaA, "abcdefgh" + katakanaA);              // the double-byte character after a word
+    add("ABCDEF" + katakanaA + "IJ", "abcdef" + katakanaA + "ij");     // across the end of a word
+    add("ABCDEFGHIJKLMN" + hyou, "abcdefghijklmn" + hyou);              // a trail byte that looks like `\`
+    add("ABCDEFGHIJKLMNO\x83", "abcdefghijklmno\x83");                // a lead byte that ends the name
+    entries.push_back({"ABCDEFGHIJ" + katakanaSmallA, "small a"});
+    probes.push_back({"abcdefghij" + katakanaA, "<absent>"});          // the trail byte is never folded
+    probes.push_back({"abcdefghij" + katakanaSmallA, "arc.cva:small a"});
+    entries.push_back({"longer-than-a-word.txt", "long"});
+    probes.push_back({"longer-than-a-word.tx", "<absent>"});           // a prefix or one byte more is no match
+    probes.push_back({"longer-than-a-word.txtx", "<absent>"});
+    probes.push_back({"longer-than-a-word.txu", "<absent>"});          // only the last byte differs
+    dir.game.WriteBytes("arc.cva", ArchiveBytes(entries));
+    for (bool indexed : {false, true}) {
+        if (indexed) BuildArchiveIndex();
+        for (const Probe& p : probes) EXPECT_EQ(Contents(p.name), p.want) << p.name << (indexed ? " (index)" : " (scan)");
+    }
+}
+
+// A set sized to fill the table nearly to its most (seven of every eight slots for its
+// entry count), with names in several forms across and within archives: a probe that
+// runs past full groups still finds the first entry of a name, and an absent name ends.
+TEST(ArchiveSet, FirstMatchInAFullTable) {
+    InGameDir dir;
+    FreshArchives fresh;
+    constexpr int kNames = 1700, kEntries = 7 * 256;
+    std::vector<TestEntry> first, second;
+    for (int i = 0; i < kNames; ++i) {
+        std::string n = std::to_string(i);
+        if (i % 3 == 0) first.push_back({"Dir/Name" + n + ".BMP", "first " + n});
+        else if (i % 3 == 1) first.push_back({"dir\\name" + n + ".bmp", "first " + n});
+        else second.push_back({"DIR\\name" + n + ".bmp", "second " + n});
+    }
+    first.push_back({"DIR\\NAME0.BMP", "hidden"});   // an earlier entry of the same archive wins
+    for (int i = 0; first.size() + second.size() < size_t(kEntries); i += 3)   // hidden by archive 0
+        second.push_back({"dir/name" + std::to_string(i) + ".bmp", "hidden"});
+    dir.game.WriteBytes("arc.cva", ArchiveBytes(first));
+    dir.game.WriteBytes("arc1.cva", ArchiveBytes(second));
+    BuildArchiveIndex();
+    for (int i = 0; i < kNames; ++i) {
+        std::string n = std::to_string(i);
+        std::string want = i % 3 == 2 ? "arc1.cva:second " + n : "arc.cva:first " + n;
+        ASSERT_EQ(Contents("dir\\name" + n + ".bmp"), want);
+        ASSERT_EQ(Contents("nothing" + n), "<absent>");
+    }
+}
+
 TEST(ArchiveSet, FlavoursMoveTheDataByTheirPrefix) {
     InGameDir dir;
     FreshArchives fresh;
