@@ -114,6 +114,10 @@ inline uint64_t FoldAscii8(uint64_t x) {
 // hash and the comparison of two folded names read words and never a partial one.
 inline size_t PaddedLength(size_t n) { return (n + 7) & ~size_t(7); }
 
+// The words are read little-endian: the shift that keeps a name's last bytes and the
+// three-byte entry numbers of the table depend on it.
+static_assert(std::endian::native == std::endian::little);
+
 inline uint64_t Word(const char* p) {
     uint64_t x;
     std::memcpy(&x, p, 8);
@@ -178,7 +182,6 @@ inline bool FoldAndHashAscii(const char* s, size_t n, char* d, uint32_t* hash) {
     // The word that ends the name holds its last n - i bytes above bytes folded already.
     uint64_t last = Word(s + n - 8);
     if (last & kHighs) return false;
-    static_assert(std::endian::native == std::endian::little, "the shift keeps the name's last bytes");
     last = FoldAscii8(last) >> (8 * (i + 8 - n));
     PutWord(d + i, last);
     *hash = HashEnd(h, last);
@@ -242,13 +245,13 @@ inline uint64_t ZeroBytes(uint64_t x) { return ~(((x & ~kHighs) + ~kHighs) | x) 
 // Four bytes read, the fourth being the next slot's or the first tag.
 inline uint32_t SlotEntry(const SlotGroup& g, unsigned slot) {
     uint32_t v;
-    std::memcpy(&v, g.entries[slot], 4);
+    std::memcpy(&v, reinterpret_cast<const char*>(&g) + 3 * slot, 4);
     return v & 0xFFFFFFu;
 }
 
-// The entry of the folded, padded name, or nullptr; once the table exists. A group fills from its first slot
-// and the probe moves on only from a full group, so every slot of the name's tag ahead
-// of the first empty one is compared, in order.
+// The entry of the folded, padded name, or nullptr; once the table exists. A group
+// fills from its first slot and the probe moves on only from a full group, so every
+// slot of the name's tag ahead of the first empty one is compared, in order.
 [[gnu::always_inline]] inline const IndexEntry* FindInIndex(const char* folded, size_t n, uint32_t hash) {
     const ArchiveIndex& x = archiveIndex;
     uint64_t wanted = TagOf(hash) * kOnes;

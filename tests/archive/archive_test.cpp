@@ -89,7 +89,8 @@ TEST(ArchiveSet, IndexAndScanAgreeOnEveryFolding) {
     dir.game.WriteBytes("arc.cva", ArchiveBytes(entries));
     for (bool indexed : {false, true}) {
         if (indexed) BuildArchiveIndex();
-        for (const Probe& p : probes) EXPECT_EQ(Contents(p.name), p.want) << p.name << (indexed ? " (index)" : " (scan)");
+        for (const Probe& p : probes)
+            EXPECT_EQ(Contents(p.name), p.want) << p.name << (indexed ? " (index)" : " (scan)");
     }
 }
 
