@@ -321,6 +321,103 @@ void KeyRow(uint8_t* d, const uint8_t* s, const uint8_t key[3], size_t pixels, i
     }
 }
 
+// Byte offsets from the top row of the samples (u + i·du, v + i·dv), i < n, written in
+// whole steps of eight. Inside a run every position lies in [0, 2^30), so 32-bit lanes
+// hold it exactly (they wrap where the 64-bit sums would not, to the same result), and
+// every offset fits in 32 bits, since a picture holds at most 2^26 pixels.
+CORVANE_KERNEL
+void SampleOffsets(int32_t* out, int64_t u, int64_t v, int64_t du, int64_t dv, ptrdiff_t stride, int64_t n) {
+    using U32x8 = uint32_t __attribute__((vector_size(32)));
+    U32x8 lu, lv;
+    for (int k = 0; k < 8; ++k) {
+        lu[k] = uint32_t(u + k * du);
+        lv[k] = uint32_t(v + k * dv);
+    }
+    const uint32_t stepU = uint32_t(du * 8), stepV = uint32_t(dv * 8), down = uint32_t(stride);
+    for (int64_t i = 0; i < n; i += 8, lu += stepU, lv += stepV) {
+        const U32x8 offset = (lu >> 16) * 3 - (lv >> 16) * down;
+        std::memcpy(out + i, &offset, sizeof offset);
+    }
+}
+
+namespace {
+
+#if defined(__clang__)
+#define CORVANE_PAIR(a, b, ...) __builtin_shufflevector(a, b, __VA_ARGS__)
+#else
+#define CORVANE_PAIR(a, b, ...) __builtin_shuffle(a, b, U8x16{__VA_ARGS__})
+#endif
+
+// Sixteen words (colour, then mask in the top byte) into 48 colour bytes and 16 masks.
+inline void SplitWords(const uint32_t* words, U8x16 c[3], U8x16* mask) {
+    U8x16 w[4];
+    std::memcpy(w, words, sizeof w);
+    c[0] = CORVANE_PAIR(w[0], w[1], 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 16, 17, 18, 20);
+    c[1] = CORVANE_PAIR(w[1], w[2], 5, 6, 8, 9, 10, 12, 13, 14, 16, 17, 18, 20, 21, 22, 24, 25);
+    c[2] = CORVANE_PAIR(w[2], w[3], 10, 12, 13, 14, 16, 17, 18, 20, 21, 22, 24, 25, 26, 28, 29, 30);
+    const U8x16 low = CORVANE_PAIR(w[0], w[1], 3, 7, 11, 15, 19, 23, 27, 31, 0, 0, 0, 0, 0, 0, 0, 0);
+    const U8x16 high = CORVANE_PAIR(w[2], w[3], 3, 7, 11, 15, 19, 23, 27, 31, 0, 0, 0, 0, 0, 0, 0, 0);
+    *mask = CORVANE_PAIR(low, high, 0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23);
+}
+#undef CORVANE_PAIR
+
+inline unsigned MaskedWeight(uint32_t word, unsigned alpha) {
+    const unsigned w = 255 - (word >> 24);
+    return alpha == 255 ? w : Mul(w, alpha);
+}
+
+}  // namespace
+
+// d = T(d, 255 − w) + T(c, w), where each word holds c and its mask m, w = 255 − m
+// weakened by alpha.
+CORVANE_KERNEL
+void BlendMaskedWords(uint8_t* d, const uint32_t* words, size_t pixels, uint8_t alpha) {
+    size_t i = 0;
+    for (; i + 16 <= pixels; i += 16, d += 48) {
+        U8x16 c[3], m;
+        SplitWords(words + i, c, &m);
+        U8x16 w = 255 - m;
+        if (alpha != 255) w = Weaken(w, alpha);
+        U8x16 a[3];
+        alignas(16) uint8_t bytes[16];
+        std::memcpy(bytes, &w, 16);
+        Spread(bytes, a);
+        for (int k = 0; k < 3; ++k) {
+            U16x16 av = __builtin_convertvector(a[k], U16x16), cv = __builtin_convertvector(c[k], U16x16);
+            Narrow(d + 16 * k, Div255(Widen(d + 16 * k) * (255 - av)) + Div255(cv * av));
+        }
+    }
+    for (; i < pixels; ++i, d += 3) {
+        const unsigned w = MaskedWeight(words[i], alpha);
+        for (int k = 0; k < 3; ++k) d[k] = uint8_t(Mul(d[k], 255 - w) + Mul((words[i] >> (8 * k)) & 255, w));
+    }
+}
+
+// d = min(255, d + T(c, w)), the additive form of the above.
+CORVANE_KERNEL
+void AddMaskedWords(uint8_t* d, const uint32_t* words, size_t pixels, uint8_t alpha) {
+    size_t i = 0;
+    for (; i + 16 <= pixels; i += 16, d += 48) {
+        U8x16 c[3], m;
+        SplitWords(words + i, c, &m);
+        U8x16 w = 255 - m;
+        if (alpha != 255) w = Weaken(w, alpha);
+        U8x16 a[3];
+        alignas(16) uint8_t bytes[16];
+        std::memcpy(bytes, &w, 16);
+        Spread(bytes, a);
+        for (int k = 0; k < 3; ++k) {
+            U16x16 r = Widen(d + 16 * k) + Div255(__builtin_convertvector(c[k], U16x16) * __builtin_convertvector(a[k], U16x16));
+            U16x16 over = (U16x16)(r > 255);
+            Narrow(d + 16 * k, (r & ~over) | (over & 255));
+        }
+    }
+    for (; i < pixels; ++i, d += 3) {
+        const unsigned w = MaskedWeight(words[i], alpha);
+        for (int k = 0; k < 3; ++k) d[k] = uint8_t(std::min(255u, d[k] + Mul((words[i] >> (8 * k)) & 255, w)));
+    }
+}
+
 void DrawCell(ImageObject& object, Surface& target, const ClipRect* clip, int32_t x, int32_t y) {
     ClipRect c = clip ? *clip : ClipRect{0, 0, target.width - 1, target.height - 1};
     c.left = std::max(c.left, 0);
@@ -406,9 +503,6 @@ void DrawCell(ImageObject& object, Surface& target, const ClipRect* clip, int32_
 
 namespace {
 
-// A repeated source sample reuses its colour and weight (both depend on the source
-// alone); the blend itself is redone, because the target pixel under it differs.
-
 struct Stepper {
     int64_t u, v;             // 16.16 source position at the row start
     int64_t dudx, dvdx;       // per column
@@ -422,106 +516,205 @@ struct SampleContext {
     int32_t maskOffset;
 };
 
-template <bool kAdditive, bool kAlpha, bool kKeyed, bool kIndexed>
-void StepDraw(const Source& src, Surface& target, int32_t x0, int32_t x1, int32_t y0, int32_t y1,
-              Stepper st, const SampleContext& c) {
-    const uint64_t uLimit = uint64_t(src.cw) << 16, vLimit = uint64_t(src.h) << 16;
-    const Surface& s = *src.surface;
-    const ptrdiff_t stride = Stride(s);
-    const uint8_t* top = s.pixels.data() + stride * (s.height - 1);   // row 0
-    const uint8_t* palette = s.palette.data();
-    const unsigned alpha = unsigned(c.alpha);
-    const ptrdiff_t bytesPerPixel = kIndexed ? 1 : 3;
-    // Locals, so that the stores into the target do not make the compiler reload them.
-    const ptrdiff_t cellStart = src.cellStart, maskOffset = c.maskOffset;
-    const bool opaque = alpha >= 255;
-    const unsigned key0 = c.key[0], key1 = c.key[1], key2 = c.key[2];
-    const int64_t dudx = st.dudx, dvdx = st.dvdx;
-    int32_t lastU = -1, lastV = -1;
-    unsigned c0 = 0, c1 = 0, c2 = 0, weight = 0;   // the last sample
-    // Tiles keep the source lines a turned picture touches in the cache; the positions are
-    // the same as row by row, since each is the row start plus whole steps.
-    constexpr int32_t kTileW = 64, kTileH = 32;
-    for (int32_t by = y0; by < y1; by += kTileH)
-        for (int32_t bx = x0; bx < x1; bx += kTileW) {
-            const int32_t ey = std::min(by + kTileH, y1), ex = std::min(bx + kTileW, x1);
-            for (int32_t ty = by; ty < ey; ++ty) {
-                uint8_t* d = RowAt(target, ty) + size_t(bx) * 3;
-                int64_t u = st.u + (ty - y0) * st.dudy + (bx - x0) * st.dudx;
-                int64_t v = st.v + (ty - y0) * st.dvdy + (bx - x0) * st.dvdx;
-                // Sixteen samples are gathered, then blended as one vector step.
-                for (int32_t tx = bx; tx < ex; tx += 16, d += 48) {
-                    const int32_t count = std::min(16, ex - tx);
-                    alignas(16) uint8_t colours[48];
-                    alignas(16) uint8_t weights[16] = {};
-                    for (int32_t j = 0; j < count; ++j, u += dudx, v += dvdx) {
-                        // Negative positions wrap to huge unsigned values and fail the same test.
-                        if (uint64_t(u) >= uLimit || uint64_t(v) >= vLimit) continue;
-                        int32_t su = int32_t(u >> 16), sv = int32_t(v >> 16);
-                        if (su != lastU || sv != lastV) {
-                            lastU = su;
-                            lastV = sv;
-                            const uint8_t* row = top - stride * sv;
-                            const uint8_t* p = row + (cellStart + su) * bytesPerPixel;
-                            if (kIndexed) p = palette + size_t(*p) * 4;
-                            c0 = p[0];
-                            c1 = p[1];
-                            c2 = p[2];
-                            if (kAlpha) {
-                                const uint8_t* m = row + (cellStart + su + maskOffset) * bytesPerPixel;
-                                unsigned mask = kIndexed ? palette[size_t(*m) * 4] : m[0];
-                                weight = opaque ? 255 - mask : Mul(255 - mask, alpha);
-                            } else if (kKeyed && c0 == key0 && c1 == key1 && c2 == key2) {
-                                weight = 0;
-                            } else {
-                                weight = alpha;
-                            }
-                        }
-                        colours[j * 3] = uint8_t(c0);
-                        colours[j * 3 + 1] = uint8_t(c1);
-                        colours[j * 3 + 2] = uint8_t(c2);
-                        weights[j] = uint8_t(weight);
-                    }
-                    if (count == 16) {
-                        if (kAdditive) AddWeightedPixels(d, colours, weights, 16);
-                        else BlendPixels(d, colours, weights, 16);
-                        continue;
-                    }
-                    for (int32_t j = 0; j < count; ++j) {
-                        const unsigned a = weights[j];
-                        for (int k = 0; k < 3; ++k) {
-                            uint8_t& t = d[j * 3 + k];
-                            const unsigned sc = colours[j * 3 + k];
-                            t = kAdditive ? uint8_t(std::min(255u, t + Mul(sc, a))) : uint8_t(Mul(t, 255 - a) + Mul(sc, a));
-                        }
-                    }
-                }
+inline int64_t FloorDiv(int64_t a, int64_t b) {   // b > 0
+    int64_t q = a / b;
+    return q - (a % b < 0);
+}
+
+// The columns i in [first, end) where p + i·q lies in [0, limit). The position moves by
+// whole steps in one direction, so they form one run; an empty run has first >= end.
+struct Run {
+    int64_t first, end;
+};
+Run InsideRun(int64_t p, int64_t q, int64_t limit, Run run) {
+    if (q == 0) {
+        if (p < 0 || p >= limit) run.end = run.first;
+    } else if (q > 0) {
+        run.first = std::max(run.first, -FloorDiv(p, q));
+        run.end = std::min(run.end, FloorDiv(limit - 1 - p, q) + 1);
+    } else {
+        run.first = std::max(run.first, -FloorDiv(limit - 1 - p, -q));
+        run.end = std::min(run.end, FloorDiv(p, -q) + 1);
+    }
+    return run;
+}
+
+// Where the samples come from, and how a sample becomes a colour and a weight.
+struct Sampler {
+    const uint8_t* top;       // row 0, first column of the cell
+    ptrdiff_t stride;
+    ptrdiff_t maskOffset;     // bytes from a colour to its mask
+    const uint8_t* palette;
+    int64_t dudx, dvdx;
+    uint32_t key;             // blue | green << 8 | red << 16
+    uint8_t alpha;
+    uint8_t maskWeight[256];  // Alpha pictures: weight by mask value
+};
+
+inline uint32_t Load3(const uint8_t* p) {
+    uint16_t low;
+    std::memcpy(&low, p, 2);
+    return low | uint32_t(p[2]) << 16;
+}
+inline uint32_t Load4(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+// n samples from (u, v) on into three colour bytes and one weight per pixel. The colour
+// is stored four bytes wide; the spare byte is overwritten by the next pixel, and the
+// scratch has room for the last one. Every target pixel samples afresh: colour and
+// weight depend on the sample alone, so a sample met again gives what it gave before,
+// and the blend is redone against the target pixel under it.
+template <bool kAlpha, bool kKeyed, bool kIndexed>
+void Gather(const Sampler& s, int64_t u, int64_t v, int64_t n, uint8_t* colours, uint8_t* weights) {
+    const uint8_t* const top = s.top;
+    const uint8_t* const palette = s.palette;
+    const ptrdiff_t stride = s.stride, maskOffset = s.maskOffset;
+    const int64_t dudx = s.dudx, dvdx = s.dvdx;
+    const uint32_t key = s.key, alpha = s.alpha;
+    for (int64_t i = 0; i < n; ++i, u += dudx, v += dvdx) {
+        const uint8_t* row = top - stride * ptrdiff_t(v >> 16);
+        const ptrdiff_t column = ptrdiff_t(u >> 16);
+        uint32_t colour, weight;
+        if (kIndexed) {
+            colour = Load4(palette + size_t(row[column]) * 4);
+            if (kAlpha) weight = s.maskWeight[palette[size_t(row[column + maskOffset]) * 4]];
+        } else {
+            const uint8_t* p = row + column * 3;
+            // An Alpha picture's mask half follows every colour, so the fourth byte is there.
+            colour = kAlpha ? Load4(p) : Load3(p);
+            if (kAlpha) weight = s.maskWeight[p[maskOffset]];
+        }
+        if (!kAlpha) weight = kKeyed && (colour & 0xFFFFFF) == key ? 0 : alpha;
+        std::memcpy(colours + i * 3, &colour, 4);
+        weights[i] = uint8_t(weight);
+    }
+}
+
+// 24-bit Alpha pictures, the common turned picture, take a leaner path: the byte offsets
+// of a row's samples are worked out eight at a time, and each sample becomes one word,
+// its colour with its mask in the top byte.
+void GatherMaskedWords(const Sampler& s, const int32_t* offsets, int64_t n, uint32_t* words) {
+    const uint8_t* const top = s.top;
+    const ptrdiff_t maskOffset = s.maskOffset;
+    const uint8_t* const maskTop = top + maskOffset;
+    int64_t i = 0;
+    for (; i + 2 <= n; i += 2) {
+        const ptrdiff_t o0 = offsets[i], o1 = offsets[i + 1];
+        words[i] = (Load4(top + o0) & 0xFFFFFF) | uint32_t(maskTop[o0]) << 24;
+        words[i + 1] = (Load4(top + o1) & 0xFFFFFF) | uint32_t(maskTop[o1]) << 24;
+    }
+    if (i < n) words[i] = (Load4(top + offsets[i]) & 0xFFFFFF) | uint32_t(maskTop[offsets[i]]) << 24;
+}
+
+std::vector<uint8_t> gatheredColours, gatheredWeights;
+std::vector<int32_t> sampleOffsets;
+std::vector<uint32_t> sampleWords;
+std::vector<Run> rowRuns;
+
+// Only the columns whose sample lies inside the cell are visited.
+Run RowRun(const Stepper& st, int64_t j, int64_t width, int64_t uLimit, int64_t vLimit) {
+    return InsideRun(st.v + j * st.dvdy, st.dvdx, vLimit, InsideRun(st.u + j * st.dudy, st.dudx, uLimit, Run{0, width}));
+}
+
+// A band of rows is gathered in narrow columns, so that the source lines a turned picture
+// touches stay in the cache from one row to the next; then each row of the band is
+// blended as one run. The samples are the same as row by row: each position is the row
+// start plus whole steps.
+template <bool kAdditive>
+void MaskedWordsDraw(const Sampler& sampler, Surface& target, int32_t x0, int32_t x1, int32_t y0, int32_t y1,
+                     const Stepper& st, int64_t uLimit, int64_t vLimit) {
+    constexpr int64_t kColumnW = 64, kBandH = 16;
+    const int64_t width = x1 - x0, rows = y1 - y0;
+    const size_t pitch = size_t(width) + 8;
+    if (sampleWords.size() < pitch * kBandH) sampleWords.resize(pitch * kBandH);
+    if (sampleOffsets.size() < size_t(kColumnW) + 8) sampleOffsets.resize(size_t(kColumnW) + 8);
+    if (rowRuns.size() < size_t(kBandH)) rowRuns.resize(size_t(kBandH));
+    for (int64_t band = 0; band < rows; band += kBandH) {
+        const int64_t bandRows = std::min(kBandH, rows - band);
+        for (int64_t r = 0; r < bandRows; ++r) rowRuns[size_t(r)] = RowRun(st, band + r, width, uLimit, vLimit);
+        for (int64_t left = 0; left < width; left += kColumnW) {
+            const int64_t right = std::min(left + kColumnW, width);
+            for (int64_t r = 0; r < bandRows; ++r) {
+                const int64_t first = std::max(rowRuns[size_t(r)].first, left), end = std::min(rowRuns[size_t(r)].end, right);
+                if (first >= end) continue;
+                const int64_t j = band + r;
+                SampleOffsets(sampleOffsets.data(), st.u + j * st.dudy + first * st.dudx, st.v + j * st.dvdy + first * st.dvdx,
+                              st.dudx, st.dvdx, sampler.stride, end - first);
+                GatherMaskedWords(sampler, sampleOffsets.data(), end - first, sampleWords.data() + size_t(r) * pitch + size_t(first));
             }
         }
+        for (int64_t r = 0; r < bandRows; ++r) {
+            const Run run = rowRuns[size_t(r)];
+            if (run.first >= run.end) continue;
+            uint8_t* d = RowAt(target, int32_t(y0 + band + r)) + size_t(x0 + run.first) * 3;
+            const uint32_t* words = sampleWords.data() + size_t(r) * pitch + size_t(run.first);
+            if (kAdditive) AddMaskedWords(d, words, size_t(run.end - run.first), sampler.alpha);
+            else BlendMaskedWords(d, words, size_t(run.end - run.first), sampler.alpha);
+        }
+    }
+}
+
+template <bool kAdditive, bool kAlpha, bool kKeyed, bool kIndexed>
+void StepDraw(const Sampler& sampler, Surface& target, int32_t x0, int32_t x1, int32_t y0, int32_t y1,
+              const Stepper& st, int64_t uLimit, int64_t vLimit) {
+    if (kAlpha && !kIndexed) {
+        MaskedWordsDraw<kAdditive>(sampler, target, x0, x1, y0, y1, st, uLimit, vLimit);
+        return;
+    }
+    const int64_t width = x1 - x0;
+    uint8_t* colours = Scratch(gatheredColours, size_t(width) * 3 + 1);
+    uint8_t* weights = Scratch(gatheredWeights, size_t(width));
+    for (int64_t j = 0; j < y1 - y0; ++j) {
+        const Run run = RowRun(st, j, width, uLimit, vLimit);
+        if (run.first >= run.end) continue;
+        const int64_t n = run.end - run.first;
+        Gather<kAlpha, kKeyed, kIndexed>(sampler, st.u + j * st.dudy + run.first * st.dudx,
+                                         st.v + j * st.dvdy + run.first * st.dvdx, n, colours, weights);
+        uint8_t* d = RowAt(target, int32_t(y0 + j)) + size_t(x0 + run.first) * 3;
+        if (kAdditive) AddWeightedPixels(d, colours, weights, size_t(n));
+        else BlendPixels(d, colours, weights, size_t(n));
+    }
 }
 
 // -1 (no alpha) is opaque; other values outside 0..255 are brought into it.
 int32_t StepAlpha(int32_t alpha) { return alpha == -1 ? 255 : std::clamp(alpha, 0, 255); }
 
 template <bool kAdditive, bool kAlpha, bool kKeyed>
-void StepDrawFor(const Source& src, Surface& target, int32_t x0, int32_t x1, int32_t y0, int32_t y1,
-                 const Stepper& st, const SampleContext& c) {
-    if (src.indexed) StepDraw<kAdditive, kAlpha, kKeyed, true>(src, target, x0, x1, y0, y1, st, c);
-    else StepDraw<kAdditive, kAlpha, kKeyed, false>(src, target, x0, x1, y0, y1, st, c);
+void StepDrawFor(const Source& src, const Sampler& sampler, Surface& target, int32_t x0, int32_t x1, int32_t y0,
+                 int32_t y1, const Stepper& st) {
+    const int64_t uLimit = int64_t(src.cw) << 16, vLimit = int64_t(src.h) << 16;
+    if (src.indexed) StepDraw<kAdditive, kAlpha, kKeyed, true>(sampler, target, x0, x1, y0, y1, st, uLimit, vLimit);
+    else StepDraw<kAdditive, kAlpha, kKeyed, false>(sampler, target, x0, x1, y0, y1, st, uLimit, vLimit);
 }
 
 template <bool kAdditive>
-void StepDrawMode(const Source& src, Surface& target, int32_t x0, int32_t x1, int32_t y0, int32_t y1,
-                  const Stepper& st, const SampleContext& c) {
-    if (c.mode == TransMode::Alpha) StepDrawFor<kAdditive, true, false>(src, target, x0, x1, y0, y1, st, c);
-    else if (c.mode == TransMode::Copy) StepDrawFor<kAdditive, false, false>(src, target, x0, x1, y0, y1, st, c);
-    else StepDrawFor<kAdditive, false, true>(src, target, x0, x1, y0, y1, st, c);
+void StepDrawMode(const Source& src, const Sampler& sampler, TransMode mode, Surface& target, int32_t x0,
+                  int32_t x1, int32_t y0, int32_t y1, const Stepper& st) {
+    if (mode == TransMode::Alpha) StepDrawFor<kAdditive, true, false>(src, sampler, target, x0, x1, y0, y1, st);
+    else if (mode == TransMode::Copy) StepDrawFor<kAdditive, false, false>(src, sampler, target, x0, x1, y0, y1, st);
+    else StepDrawFor<kAdditive, false, true>(src, sampler, target, x0, x1, y0, y1, st);
 }
 
 void RunStepDraw(const Source& src, Surface& target, int32_t x0, int32_t x1, int32_t y0, int32_t y1,
-                 const Stepper& st, const SampleContext& context, bool additive) {
-    if (additive) StepDrawMode<true>(src, target, x0, x1, y0, y1, st, context);
-    else StepDrawMode<false>(src, target, x0, x1, y0, y1, st, context);
+                 const Stepper& st, const SampleContext& c, bool additive) {
+    const Surface& s = *src.surface;
+    const ptrdiff_t bytesPerPixel = src.indexed ? 1 : 3;
+    Sampler sampler;
+    sampler.stride = Stride(s);
+    sampler.top = s.pixels.data() + sampler.stride * (s.height - 1) + src.cellStart * bytesPerPixel;
+    sampler.maskOffset = c.maskOffset * bytesPerPixel;
+    sampler.palette = s.palette.data();
+    sampler.dudx = st.dudx;
+    sampler.dvdx = st.dvdx;
+    sampler.key = c.key[0] | uint32_t(c.key[1]) << 8 | uint32_t(c.key[2]) << 16;
+    sampler.alpha = uint8_t(c.alpha);
+    for (unsigned m = 0; m < 256; ++m)
+        sampler.maskWeight[m] = uint8_t(c.alpha >= 255 ? 255 - m : Mul(255 - m, unsigned(c.alpha)));
+    if (additive) StepDrawMode<true>(src, sampler, c.mode, target, x0, x1, y0, y1, st);
+    else StepDrawMode<false>(src, sampler, c.mode, target, x0, x1, y0, y1, st);
 }
 
 inline int64_t Fixed(double v) { return int64_t(v * 65536.0); }

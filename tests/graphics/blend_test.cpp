@@ -136,6 +136,34 @@ void RefDrawRotated(ImageObject& o, Surface& t, int cx, int cy, int xScale, int 
     }
 }
 
+void RefDrawMatrix(ImageObject& o, Surface& t, int x, int y, int a, int b, int c, int d) {
+    o.transMode = TransMode::Alpha;
+    const Surface& s = o.surface;
+    int full = s.width / o.cellCount, cw = CellWidth(o), h = s.height, cell0 = o.cell * full;
+    double det = (double(a) * d - double(b) * c) / 1000000.0;
+    if (std::fabs(det) < 0.001) return;
+    double inv = 1.0 / det;
+    int64_t W = std::llabs(int64_t(cw) * a / 1000) + std::llabs(int64_t(b) * h / 1000) + 2;
+    int64_t H = std::llabs(int64_t(c) * cw / 1000) + std::llabs(int64_t(h) * d / 1000) + 2;
+    int x0 = int(std::max<int64_t>(x - W, 0)), x1 = int(std::min<int64_t>(x + W, t.width));
+    int y0 = int(std::max<int64_t>(y - H, 0)), y1 = int(std::min<int64_t>(y + H, t.height));
+    auto fx = [](double v) { return int64_t(v * 65536.0); };
+    double dx = x0 - x, dy = y0 - y;
+    int64_t ru = fx(double(cw / 2) + (d * dx + b * dy) * inv / 1000.0);
+    int64_t rv = fx(double(h / 2) + (c * dx + a * dy) * inv / 1000.0);
+    int A = o.alpha == -1 ? 255 : o.alpha;
+    for (int ty = y0; ty < y1; ++ty, ru += fx(b * inv / 1000.0), rv += fx(a * inv / 1000.0)) {
+        int64_t u = ru, v = rv;
+        for (int tx = x0; tx < x1; ++tx, u += fx(d * inv / 1000.0), v += fx(c * inv / 1000.0)) {
+            if (u < 0 || u >= int64_t(cw) << 16 || v < 0 || v >= int64_t(h) << 16) continue;
+            int px = cell0 + int(u >> 16), py = int(v >> 16);
+            int m = Get(s, px + full / 2, py).b;
+            int w = T(255 - m, A);
+            Set(t, tx, ty, Each(Get(s, px, py), Get(t, tx, ty), [&](int s, int d) { return T(255 - w, d) + T(w, s); }));
+        }
+    }
+}
+
 // ---- Pictures for the tests. ----
 
 Surface Picture24(int w, int h, std::mt19937& rng) {
@@ -419,16 +447,24 @@ TEST(DrawRotated, ScaleTwoDoublesEachPixel) {
         for (int x = 0; x < 8; ++x) ASSERT_TRUE(Same(Get(t, 11 + x, 11 + y), Get(o.surface, x / 2, y / 2)));
 }
 
+// Small pictures reach every edge case cheaply; large ones cross the column and band
+// boundaries the fast draw works in and fill whole vector steps.
+struct SizeClass {
+    int maxPicture, maxTarget;
+};
+constexpr SizeClass kSizeClasses[] = {{30, 60}, {160, 220}};
+
 TEST(DrawRotated, FastMatchesReference) {
     std::mt19937 rng(4242);
     const TransMode modes[] = {TransMode::LeftUp, TransMode::Alpha, TransMode::KeyColour,
                                TransMode::Copy, TransMode::RightUp};
     const int alphas[] = {-1, 0, 64, 128, 255};
-    const int angles[] = {0, 30, 90, -90, 180, 359, 360, -725};
-    const int scales[] = {100, 50, 150, 200, 333, 25};
-    for (int round = 0; round < 300; ++round) {
+    const int angles[] = {0, 1, 30, 45, 89, 90, -90, 135, 180, 200, 270, 271, 359, 360, -725};
+    const int scales[] = {100, 50, 150, 200, 333, 25, 90, 99, 101, -100, -50, -150};
+    for (int round = 0; round < 600; ++round) {
+        const SizeClass size = kSizeClasses[round % 2];
         int cells = int(1 + rng() % 2);
-        int w = int(cells * (2 + rng() % 30)), h = int(1 + rng() % 30);
+        int w = int(cells * (2 + rng() % size.maxPicture)), h = int(1 + rng() % size.maxPicture);
         bool indexed = rng() % 4 == 0;
         Surface s = indexed ? Picture8(w, h, rng) : Picture24(w, h, rng);
         if (!indexed) SprinkleCorner(s, rng);
@@ -438,14 +474,16 @@ TEST(DrawRotated, FastMatchesReference) {
         o.keyBlue = k.b;
         o.keyGreen = k.g;
         o.keyRed = k.r;
-        Surface t = Picture24(int(10 + rng() % 60), int(10 + rng() % 60), rng);
+        Surface t = Picture24(int(10 + rng() % size.maxTarget), int(10 + rng() % size.maxTarget), rng);
         Surface want = t;
-        int cx = int(rng() % 80) - 10, cy = int(rng() % 80) - 10;
-        int xs = scales[rng() % 6], ys = scales[rng() % 6], angle = angles[rng() % 8];
+        // Centres from beyond the left and top edges to beyond the right and bottom ones.
+        int cx = int(rng() % (2 * t.width)) - t.width / 2, cy = int(rng() % (2 * t.height)) - t.height / 2;
+        int xs = scales[rng() % 12], ys = scales[rng() % 12], angle = angles[rng() % 15];
         bool additive = rng() % 2;
         DrawRotated(o, t, cx, cy, xs, ys, angle, additive);
         RefDrawRotated(o, want, cx, cy, xs, ys, angle, additive);
-        ASSERT_EQ(t.pixels, want.pixels) << "round " << round;
+        ASSERT_EQ(t.pixels, want.pixels) << "round " << round << " mode " << int(o.transMode) << " angle " << angle
+                                         << " scales " << xs << " " << ys;
     }
 }
 
@@ -475,6 +513,28 @@ TEST(DrawMatrix, ZeroDeterminantDrawsNothing) {
     Surface before = t;
     DrawMatrix(o, t, 10, 10, 1000, 2000, 500, 1000);
     EXPECT_EQ(t.pixels, before.pixels);
+}
+
+TEST(DrawMatrix, FastMatchesReference) {
+    std::mt19937 rng(777);
+    const int alphas[] = {-1, 0, 100, 255};
+    // Turns, shears, mirrors and scales on either side of 1, in thousandths.
+    const int entries[] = {1000, -1000, 0, 500, -500, 866, -866, 1500, -2000, 333, 123, 2500};
+    for (int round = 0; round < 300; ++round) {
+        const SizeClass size = kSizeClasses[round % 2];
+        int cells = int(1 + rng() % 2);
+        int w = int(cells * 2 * (1 + rng() % size.maxPicture)), h = int(1 + rng() % size.maxPicture);
+        ImageObject o = Object(Picture24(w, h, rng), TransMode::Copy, alphas[rng() % 4], cells);
+        o.cell = int(rng() % cells);
+        Surface t = Picture24(int(10 + rng() % size.maxTarget), int(10 + rng() % size.maxTarget), rng);
+        Surface want = t;
+        ImageObject ref = o;
+        int x = int(rng() % (2 * t.width)) - t.width / 2, y = int(rng() % (2 * t.height)) - t.height / 2;
+        int a = entries[rng() % 12], b = entries[rng() % 12], c = entries[rng() % 12], d = entries[rng() % 12];
+        DrawMatrix(o, t, x, y, a, b, c, d);
+        RefDrawMatrix(ref, want, x, y, a, b, c, d);
+        ASSERT_EQ(t.pixels, want.pixels) << "round " << round << " matrix " << a << " " << b << " " << c << " " << d;
+    }
 }
 
 TEST(IsTransparentAt, ByMode) {
