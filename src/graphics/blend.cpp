@@ -16,6 +16,7 @@
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 
+
 namespace {
 
 using U8x16 = uint8_t __attribute__((vector_size(16)));
@@ -340,81 +341,34 @@ void SampleOffsets(int32_t* out, int64_t u, int64_t v, int64_t du, int64_t dv, p
     }
 }
 
-namespace {
-
-#if defined(__clang__)
-#define CORVANE_PAIR(a, b, ...) __builtin_shufflevector(a, b, __VA_ARGS__)
-#else
-#define CORVANE_PAIR(a, b, ...) __builtin_shuffle(a, b, U8x16{__VA_ARGS__})
-#endif
-
-// Sixteen words (colour, then mask in the top byte) into 48 colour bytes and 16 masks.
-inline void SplitWords(const uint32_t* words, U8x16 c[3], U8x16* mask) {
-    U8x16 w[4];
-    std::memcpy(w, words, sizeof w);
-    c[0] = CORVANE_PAIR(w[0], w[1], 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 16, 17, 18, 20);
-    c[1] = CORVANE_PAIR(w[1], w[2], 5, 6, 8, 9, 10, 12, 13, 14, 16, 17, 18, 20, 21, 22, 24, 25);
-    c[2] = CORVANE_PAIR(w[2], w[3], 10, 12, 13, 14, 16, 17, 18, 20, 21, 22, 24, 25, 26, 28, 29, 30);
-    const U8x16 low = CORVANE_PAIR(w[0], w[1], 3, 7, 11, 15, 19, 23, 27, 31, 0, 0, 0, 0, 0, 0, 0, 0);
-    const U8x16 high = CORVANE_PAIR(w[2], w[3], 3, 7, 11, 15, 19, 23, 27, 31, 0, 0, 0, 0, 0, 0, 0, 0);
-    *mask = CORVANE_PAIR(low, high, 0, 1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 19, 20, 21, 22, 23);
-}
-#undef CORVANE_PAIR
-
-inline unsigned MaskedWeight(uint32_t word, unsigned alpha) {
-    const unsigned w = 255 - (word >> 24);
-    return alpha == 255 ? w : Mul(w, alpha);
-}
-
-}  // namespace
-
-// d = T(d, 255 − w) + T(c, w), where each word holds c and its mask m, w = 255 − m
-// weakened by alpha.
+// d = T(d, 255 − w) + T(s, w) with w = 255 − mask, weakened by alpha below 255: the
+// Alpha row of a turned picture, whose masks were gathered one byte per pixel.
 CORVANE_KERNEL
-void BlendMaskedWords(uint8_t* d, const uint32_t* words, size_t pixels, uint8_t alpha) {
+void BlendMaskRow(uint8_t* d, const uint8_t* s, const uint8_t* mask, size_t pixels, uint8_t alpha) {
     size_t i = 0;
-    for (; i + 16 <= pixels; i += 16, d += 48) {
-        U8x16 c[3], m;
-        SplitWords(words + i, c, &m);
-        U8x16 w = 255 - m;
+    for (; i + 16 <= pixels; i += 16, d += 48, s += 48) {
+        U8x16 w = 255 - Load16(mask + i);
         if (alpha != 255) w = Weaken(w, alpha);
-        U8x16 a[3];
-        alignas(16) uint8_t bytes[16];
-        std::memcpy(bytes, &w, 16);
-        Spread(bytes, a);
-        for (int k = 0; k < 3; ++k) {
-            U16x16 av = __builtin_convertvector(a[k], U16x16), cv = __builtin_convertvector(c[k], U16x16);
-            Narrow(d + 16 * k, Div255(Widen(d + 16 * k) * (255 - av)) + Div255(cv * av));
-        }
+        BlendBlock(d, s, w);
     }
-    for (; i < pixels; ++i, d += 3) {
-        const unsigned w = MaskedWeight(words[i], alpha);
-        for (int k = 0; k < 3; ++k) d[k] = uint8_t(Mul(d[k], 255 - w) + Mul((words[i] >> (8 * k)) & 255, w));
+    for (; i < pixels; ++i, d += 3, s += 3) {
+        const unsigned w = alpha == 255 ? 255u - mask[i] : Mul(255u - mask[i], alpha);
+        for (int k = 0; k < 3; ++k) d[k] = uint8_t(Mul(d[k], 255 - w) + Mul(s[k], w));
     }
 }
 
-// d = min(255, d + T(c, w)), the additive form of the above.
+// d = min(255, d + T(s, w)), the additive form of the above.
 CORVANE_KERNEL
-void AddMaskedWords(uint8_t* d, const uint32_t* words, size_t pixels, uint8_t alpha) {
+void AddMaskRow(uint8_t* d, const uint8_t* s, const uint8_t* mask, size_t pixels, uint8_t alpha) {
     size_t i = 0;
-    for (; i + 16 <= pixels; i += 16, d += 48) {
-        U8x16 c[3], m;
-        SplitWords(words + i, c, &m);
-        U8x16 w = 255 - m;
+    for (; i + 16 <= pixels; i += 16, d += 48, s += 48) {
+        U8x16 w = 255 - Load16(mask + i);
         if (alpha != 255) w = Weaken(w, alpha);
-        U8x16 a[3];
-        alignas(16) uint8_t bytes[16];
-        std::memcpy(bytes, &w, 16);
-        Spread(bytes, a);
-        for (int k = 0; k < 3; ++k) {
-            U16x16 r = Widen(d + 16 * k) + Div255(__builtin_convertvector(c[k], U16x16) * __builtin_convertvector(a[k], U16x16));
-            U16x16 over = (U16x16)(r > 255);
-            Narrow(d + 16 * k, (r & ~over) | (over & 255));
-        }
+        AddWeightedBlock(d, s, w);
     }
-    for (; i < pixels; ++i, d += 3) {
-        const unsigned w = MaskedWeight(words[i], alpha);
-        for (int k = 0; k < 3; ++k) d[k] = uint8_t(std::min(255u, d[k] + Mul((words[i] >> (8 * k)) & 255, w)));
+    for (; i < pixels; ++i, d += 3, s += 3) {
+        const unsigned w = alpha == 255 ? 255u - mask[i] : Mul(255u - mask[i], alpha);
+        for (int k = 0; k < 3; ++k) d[k] = uint8_t(std::min(255u, d[k] + Mul(s[k], w)));
     }
 }
 
@@ -594,24 +548,38 @@ void Gather(const Sampler& s, int64_t u, int64_t v, int64_t n, uint8_t* colours,
 }
 
 // 24-bit Alpha pictures, the common turned picture, take a leaner path: the byte offsets
-// of a row's samples are worked out eight at a time, and each sample becomes one word,
-// its colour with its mask in the top byte.
-void GatherMaskedWords(const Sampler& s, const int32_t* offsets, int64_t n, uint32_t* words) {
+// of a row's samples are worked out eight at a time, and each sample is copied as its
+// colour bytes and its mask byte, to be blended by the vector row kernel. The source
+// lines of the next column strip are asked for early (ahead is the byte distance to
+// the sample there): they are met too scattered for the processor to overlap the waits.
+void GatherColoursAndMasks(const Sampler& s, const int32_t* offsets, int64_t n, ptrdiff_t ahead,
+                           uint8_t* colours, uint8_t* masks) {
     const uint8_t* const top = s.top;
     const ptrdiff_t maskOffset = s.maskOffset;
     const uint8_t* const maskTop = top + maskOffset;
     int64_t i = 0;
-    for (; i + 2 <= n; i += 2) {
-        const ptrdiff_t o0 = offsets[i], o1 = offsets[i + 1];
-        words[i] = (Load4(top + o0) & 0xFFFFFF) | uint32_t(maskTop[o0]) << 24;
-        words[i + 1] = (Load4(top + o1) & 0xFFFFFF) | uint32_t(maskTop[o1]) << 24;
+    // Four colour bytes are copied: the mask half follows every colour, and the fourth
+    // byte is overwritten by the next pixel or lands in the scratch's spare room.
+    for (; i + 4 <= n; i += 4, colours += 12, masks += 4) {
+        ptrdiff_t o[4];   // held apart, as the stores below could alias the offsets
+        for (int k = 0; k < 4; ++k) o[k] = offsets[i + k];
+        const uintptr_t later = uintptr_t(top + o[0]) + uintptr_t(ahead);
+        __builtin_prefetch(reinterpret_cast<const void*>(later), 0, 2);
+        __builtin_prefetch(reinterpret_cast<const void*>(later + uintptr_t(maskOffset)), 0, 2);
+        for (int k = 0; k < 4; ++k) {
+            std::memcpy(colours + k * 3, top + o[k], 4);
+            masks[k] = maskTop[o[k]];
+        }
     }
-    if (i < n) words[i] = (Load4(top + offsets[i]) & 0xFFFFFF) | uint32_t(maskTop[offsets[i]]) << 24;
+    for (; i < n; ++i, colours += 3, ++masks) {
+        const ptrdiff_t o = offsets[i];
+        std::memcpy(colours, top + o, 4);
+        *masks = maskTop[o];
+    }
 }
 
 std::vector<uint8_t> gatheredColours, gatheredWeights;
 std::vector<int32_t> sampleOffsets;
-std::vector<uint32_t> sampleWords;
 std::vector<Run> rowRuns;
 
 // Only the columns whose sample lies inside the cell are visited.
@@ -624,14 +592,17 @@ Run RowRun(const Stepper& st, int64_t j, int64_t width, int64_t uLimit, int64_t 
 // blended as one run. The samples are the same as row by row: each position is the row
 // start plus whole steps.
 template <bool kAdditive>
-void MaskedWordsDraw(const Sampler& sampler, Surface& target, int32_t x0, int32_t x1, int32_t y0, int32_t y1,
-                     const Stepper& st, int64_t uLimit, int64_t vLimit) {
+void MaskedDraw(const Sampler& sampler, Surface& target, int32_t x0, int32_t x1, int32_t y0, int32_t y1,
+                const Stepper& st, int64_t uLimit, int64_t vLimit) {
     constexpr int64_t kColumnW = 64, kBandH = 16;
     const int64_t width = x1 - x0, rows = y1 - y0;
-    const size_t pitch = size_t(width) + 8;
-    if (sampleWords.size() < pitch * kBandH) sampleWords.resize(pitch * kBandH);
+    const size_t colourPitch = size_t(width) * 3 + 16, maskPitch = size_t(width) + 16;
+    uint8_t* colours = Scratch(gatheredColours, colourPitch * kBandH);
+    uint8_t* masks = Scratch(gatheredWeights, maskPitch * kBandH);
     if (sampleOffsets.size() < size_t(kColumnW) + 8) sampleOffsets.resize(size_t(kColumnW) + 8);
     if (rowRuns.size() < size_t(kBandH)) rowRuns.resize(size_t(kBandH));
+    const ptrdiff_t ahead = -sampler.stride * ptrdiff_t((kColumnW * st.dvdx + 32768) >> 16) +
+                            3 * ptrdiff_t((kColumnW * st.dudx + 32768) >> 16);
     for (int64_t band = 0; band < rows; band += kBandH) {
         const int64_t bandRows = std::min(kBandH, rows - band);
         for (int64_t r = 0; r < bandRows; ++r) rowRuns[size_t(r)] = RowRun(st, band + r, width, uLimit, vLimit);
@@ -643,16 +614,19 @@ void MaskedWordsDraw(const Sampler& sampler, Surface& target, int32_t x0, int32_
                 const int64_t j = band + r;
                 SampleOffsets(sampleOffsets.data(), st.u + j * st.dudy + first * st.dudx, st.v + j * st.dvdy + first * st.dvdx,
                               st.dudx, st.dvdx, sampler.stride, end - first);
-                GatherMaskedWords(sampler, sampleOffsets.data(), end - first, sampleWords.data() + size_t(r) * pitch + size_t(first));
+                GatherColoursAndMasks(sampler, sampleOffsets.data(), end - first, ahead,
+                                      colours + size_t(r) * colourPitch + size_t(first) * 3,
+                                      masks + size_t(r) * maskPitch + size_t(first));
             }
         }
         for (int64_t r = 0; r < bandRows; ++r) {
             const Run run = rowRuns[size_t(r)];
             if (run.first >= run.end) continue;
             uint8_t* d = RowAt(target, int32_t(y0 + band + r)) + size_t(x0 + run.first) * 3;
-            const uint32_t* words = sampleWords.data() + size_t(r) * pitch + size_t(run.first);
-            if (kAdditive) AddMaskedWords(d, words, size_t(run.end - run.first), sampler.alpha);
-            else BlendMaskedWords(d, words, size_t(run.end - run.first), sampler.alpha);
+            const uint8_t* c = colours + size_t(r) * colourPitch + size_t(run.first) * 3;
+            const uint8_t* m = masks + size_t(r) * maskPitch + size_t(run.first);
+            if (kAdditive) AddMaskRow(d, c, m, size_t(run.end - run.first), sampler.alpha);
+            else BlendMaskRow(d, c, m, size_t(run.end - run.first), sampler.alpha);
         }
     }
 }
@@ -661,7 +635,7 @@ template <bool kAdditive, bool kAlpha, bool kKeyed, bool kIndexed>
 void StepDraw(const Sampler& sampler, Surface& target, int32_t x0, int32_t x1, int32_t y0, int32_t y1,
               const Stepper& st, int64_t uLimit, int64_t vLimit) {
     if (kAlpha && !kIndexed) {
-        MaskedWordsDraw<kAdditive>(sampler, target, x0, x1, y0, y1, st, uLimit, vLimit);
+        MaskedDraw<kAdditive>(sampler, target, x0, x1, y0, y1, st, uLimit, vLimit);
         return;
     }
     const int64_t width = x1 - x0;
