@@ -16,7 +16,6 @@
 #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 
-
 namespace {
 
 using U8x16 = uint8_t __attribute__((vector_size(16)));
@@ -601,6 +600,7 @@ void MaskedDraw(const Sampler& sampler, Surface& target, int32_t x0, int32_t x1,
     uint8_t* masks = Scratch(gatheredWeights, maskPitch * kBandH);
     if (sampleOffsets.size() < size_t(kColumnW) + 8) sampleOffsets.resize(size_t(kColumnW) + 8);
     if (rowRuns.size() < size_t(kBandH)) rowRuns.resize(size_t(kBandH));
+    // About where the sample one strip to the right lies; only ever prefetched.
     const ptrdiff_t ahead = -sampler.stride * ptrdiff_t((kColumnW * st.dvdx + 32768) >> 16) +
                             3 * ptrdiff_t((kColumnW * st.dudx + 32768) >> 16);
     for (int64_t band = 0; band < rows; band += kBandH) {
