@@ -328,11 +328,8 @@ void KeyRow(uint8_t* d, const uint8_t* s, const uint8_t key[3], size_t pixels, i
 CORVANE_KERNEL
 void SampleOffsets(int32_t* out, int64_t u, int64_t v, int64_t du, int64_t dv, ptrdiff_t stride, int64_t n) {
     using U32x8 = uint32_t __attribute__((vector_size(32)));
-    U32x8 lu, lv;
-    for (int k = 0; k < 8; ++k) {
-        lu[k] = uint32_t(u + k * du);
-        lv[k] = uint32_t(v + k * dv);
-    }
+    const U32x8 lane = {0, 1, 2, 3, 4, 5, 6, 7};
+    U32x8 lu = lane * uint32_t(du) + uint32_t(u), lv = lane * uint32_t(dv) + uint32_t(v);
     const uint32_t stepU = uint32_t(du * 8), stepV = uint32_t(dv * 8), down = uint32_t(stride);
     for (int64_t i = 0; i < n; i += 8, lu += stepU, lv += stepV) {
         const U32x8 offset = (lu >> 16) * 3 - (lv >> 16) * down;
