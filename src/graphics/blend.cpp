@@ -321,19 +321,44 @@ void KeyRow(uint8_t* d, const uint8_t* s, const uint8_t key[3], size_t pixels, i
     }
 }
 
-// Byte offsets from the top row of the samples (u + i·du, v + i·dv), i < n, written in
-// whole steps of eight. Inside a run every position lies in [0, 2^30), so 32-bit lanes
-// hold it exactly (they wrap where the 64-bit sums would not, to the same result), and
-// every offset fits in 32 bits, since a picture holds at most 2^26 pixels.
+// One row of a strip of a turned 24-bit Alpha picture: n samples from (u, v) on, by
+// (du, dv), copied as their colour bytes and their mask byte for the vector row kernel.
+// The byte offsets of the samples are worked out eight at a time. Inside a run every
+// position lies in [0, 2^30), so 32-bit lanes hold it exactly (they wrap where the
+// 64-bit sums would not, to the same result), and every offset fits in 32 bits, since a
+// picture holds at most 2^26 pixels. Four colour bytes are copied: the mask half follows
+// every colour, and the fourth byte is overwritten by the next pixel or lands in the
+// scratch's spare room. The source lines of the next strip are asked for early (ahead
+// is the byte distance to the sample there): the row order meets them too scattered for
+// the processor to overlap the waits by itself.
 CORVANE_KERNEL
-void SampleOffsets(int32_t* out, int64_t u, int64_t v, int64_t du, int64_t dv, ptrdiff_t stride, int64_t n) {
+void GatherStripRow(const uint8_t* top, ptrdiff_t maskOffset, ptrdiff_t stride, int64_t u, int64_t v, int64_t du,
+                    int64_t dv, int64_t n, ptrdiff_t ahead, uint8_t* colours, uint8_t* masks) {
     using U32x8 = uint32_t __attribute__((vector_size(32)));
     const U32x8 lane = {0, 1, 2, 3, 4, 5, 6, 7};
     U32x8 lu = lane * uint32_t(du) + uint32_t(u), lv = lane * uint32_t(dv) + uint32_t(v);
     const uint32_t stepU = uint32_t(du * 8), stepV = uint32_t(dv * 8), down = uint32_t(stride);
-    for (int64_t i = 0; i < n; i += 8, lu += stepU, lv += stepV) {
-        const U32x8 offset = (lu >> 16) * 3 - (lv >> 16) * down;
-        std::memcpy(out + i, &offset, sizeof offset);
+    const uint8_t* const maskTop = top + maskOffset;
+    for (int64_t i = 0; i < n; i += 8, lu += stepU, lv += stepV, colours += 24, masks += 8) {
+        const U32x8 offsets = (lu >> 16) * 3 - (lv >> 16) * down;
+        int32_t o[8];
+        std::memcpy(o, &offsets, sizeof o);
+        for (int k = 0; k < 8; k += 4) {
+            const uintptr_t later = uintptr_t(top + o[k]) + uintptr_t(ahead);
+            __builtin_prefetch(reinterpret_cast<const void*>(later), 0, 2);
+            __builtin_prefetch(reinterpret_cast<const void*>(later + uintptr_t(maskOffset)), 0, 2);
+        }
+        if (n - i >= 8) {
+            for (int k = 0; k < 8; ++k) {
+                std::memcpy(colours + k * 3, top + o[k], 4);
+                masks[k] = maskTop[o[k]];
+            }
+        } else {
+            for (int k = 0; k < n - i; ++k) {
+                std::memcpy(colours + k * 3, top + o[k], 4);
+                masks[k] = maskTop[o[k]];
+            }
+        }
     }
 }
 
@@ -543,39 +568,7 @@ void Gather(const Sampler& s, int64_t u, int64_t v, int64_t n, uint8_t* colours,
     }
 }
 
-// 24-bit Alpha pictures, the common turned picture, take a leaner path: the byte offsets
-// of a row's samples are worked out eight at a time, and each sample is copied as its
-// colour bytes and its mask byte, to be blended by the vector row kernel. The source
-// lines of the next column strip are asked for early (ahead is the byte distance to
-// the sample there): they are met too scattered for the processor to overlap the waits.
-void GatherColoursAndMasks(const Sampler& s, const int32_t* offsets, int64_t n, ptrdiff_t ahead,
-                           uint8_t* colours, uint8_t* masks) {
-    const uint8_t* const top = s.top;
-    const ptrdiff_t maskOffset = s.maskOffset;
-    const uint8_t* const maskTop = top + maskOffset;
-    int64_t i = 0;
-    // Four colour bytes are copied: the mask half follows every colour, and the fourth
-    // byte is overwritten by the next pixel or lands in the scratch's spare room.
-    for (; i + 4 <= n; i += 4, colours += 12, masks += 4) {
-        ptrdiff_t o[4];   // held apart, as the stores below could alias the offsets
-        for (int k = 0; k < 4; ++k) o[k] = offsets[i + k];
-        const uintptr_t later = uintptr_t(top + o[0]) + uintptr_t(ahead);
-        __builtin_prefetch(reinterpret_cast<const void*>(later), 0, 2);
-        __builtin_prefetch(reinterpret_cast<const void*>(later + uintptr_t(maskOffset)), 0, 2);
-        for (int k = 0; k < 4; ++k) {
-            std::memcpy(colours + k * 3, top + o[k], 4);
-            masks[k] = maskTop[o[k]];
-        }
-    }
-    for (; i < n; ++i, colours += 3, ++masks) {
-        const ptrdiff_t o = offsets[i];
-        std::memcpy(colours, top + o, 4);
-        *masks = maskTop[o];
-    }
-}
-
 std::vector<uint8_t> gatheredColours, gatheredWeights;
-std::vector<int32_t> sampleOffsets;
 std::vector<Run> rowRuns;
 
 // Only the columns whose sample lies inside the cell are visited.
@@ -595,7 +588,6 @@ void MaskedDraw(const Sampler& sampler, Surface& target, int32_t x0, int32_t x1,
     const size_t colourPitch = size_t(width) * 3 + 16, maskPitch = size_t(width) + 16;
     uint8_t* colours = Scratch(gatheredColours, colourPitch * kBandH);
     uint8_t* masks = Scratch(gatheredWeights, maskPitch * kBandH);
-    if (sampleOffsets.size() < size_t(kColumnW) + 8) sampleOffsets.resize(size_t(kColumnW) + 8);
     if (rowRuns.size() < size_t(kBandH)) rowRuns.resize(size_t(kBandH));
     // About where the sample one strip to the right lies; only ever prefetched.
     const ptrdiff_t ahead = -sampler.stride * ptrdiff_t((kColumnW * st.dvdx + 32768) >> 16) +
@@ -609,11 +601,10 @@ void MaskedDraw(const Sampler& sampler, Surface& target, int32_t x0, int32_t x1,
                 const int64_t first = std::max(rowRuns[size_t(r)].first, left), end = std::min(rowRuns[size_t(r)].end, right);
                 if (first >= end) continue;
                 const int64_t j = band + r;
-                SampleOffsets(sampleOffsets.data(), st.u + j * st.dudy + first * st.dudx, st.v + j * st.dvdy + first * st.dvdx,
-                              st.dudx, st.dvdx, sampler.stride, end - first);
-                GatherColoursAndMasks(sampler, sampleOffsets.data(), end - first, ahead,
-                                      colours + size_t(r) * colourPitch + size_t(first) * 3,
-                                      masks + size_t(r) * maskPitch + size_t(first));
+                GatherStripRow(sampler.top, sampler.maskOffset, sampler.stride, st.u + j * st.dudy + first * st.dudx,
+                               st.v + j * st.dvdy + first * st.dvdx, st.dudx, st.dvdx, end - first, ahead,
+                               colours + size_t(r) * colourPitch + size_t(first) * 3,
+                               masks + size_t(r) * maskPitch + size_t(first));
             }
         }
         for (int64_t r = 0; r < bandRows; ++r) {
