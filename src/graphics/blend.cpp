@@ -322,15 +322,14 @@ void KeyRow(uint8_t* d, const uint8_t* s, const uint8_t key[3], size_t pixels, i
 }
 
 // One row of a strip of a turned 24-bit Alpha picture: n samples from (u, v) on, by
-// (du, dv), copied as their colour bytes and their mask byte for the vector row kernel.
-// The byte offsets of the samples are worked out eight at a time. Inside a run every
-// position lies in [0, 2^30), so 32-bit lanes hold it exactly (they wrap where the
-// 64-bit sums would not, to the same result), and every offset fits in 32 bits, since a
-// picture holds at most 2^26 pixels. Four colour bytes are copied: the mask half follows
-// every colour, and the fourth byte is overwritten by the next pixel or lands in the
-// scratch's spare room. The source lines of the next strip are asked for early (ahead
-// is the byte distance to the sample there): the row order meets them too scattered for
-// the processor to overlap the waits by itself.
+// (du, dv), copied as colour bytes and mask bytes for the vector row kernel.
+// Inside a run every position lies in [0, 2^30), so 32-bit lanes hold it exactly (they
+// wrap where the 64-bit sums would not, to the same result), and a byte offset fits in
+// 32 bits, since a picture holds at most 2^26 pixels. Four colour bytes are copied: the
+// mask half follows every colour, and the fourth byte is overwritten by the next pixel
+// or lands in the scratch's spare room. The lines of the next strip (ahead bytes away)
+// are asked for early: met in this order they come too scattered for the processor to
+// overlap the waits by itself.
 CORVANE_KERNEL
 void GatherStripRow(const uint8_t* top, ptrdiff_t maskOffset, ptrdiff_t stride, int64_t u, int64_t v, int64_t du,
                     int64_t dv, int64_t n, ptrdiff_t ahead, uint8_t* colours, uint8_t* masks) {
@@ -344,7 +343,8 @@ void GatherStripRow(const uint8_t* top, ptrdiff_t maskOffset, ptrdiff_t stride, 
         int32_t o[8];
         std::memcpy(o, &offsets, sizeof o);
         for (int k = 0; k < 8; k += 4) {
-            const uintptr_t later = uintptr_t(top + o[k]) + uintptr_t(ahead);
+            // Integer arithmetic: past the last sample the lanes hold no position.
+            const uintptr_t later = uintptr_t(top) + uintptr_t(intptr_t(o[k])) + uintptr_t(ahead);
             __builtin_prefetch(reinterpret_cast<const void*>(later), 0, 2);
             __builtin_prefetch(reinterpret_cast<const void*>(later + uintptr_t(maskOffset)), 0, 2);
         }
@@ -622,22 +622,22 @@ void MaskedDraw(const Sampler& sampler, Surface& target, int32_t x0, int32_t x1,
 template <bool kAdditive, bool kAlpha, bool kKeyed, bool kIndexed>
 void StepDraw(const Sampler& sampler, Surface& target, int32_t x0, int32_t x1, int32_t y0, int32_t y1,
               const Stepper& st, int64_t uLimit, int64_t vLimit) {
-    if (kAlpha && !kIndexed) {
+    if constexpr (kAlpha && !kIndexed) {
         MaskedDraw<kAdditive>(sampler, target, x0, x1, y0, y1, st, uLimit, vLimit);
-        return;
-    }
-    const int64_t width = x1 - x0;
-    uint8_t* colours = Scratch(gatheredColours, size_t(width) * 3 + 1);
-    uint8_t* weights = Scratch(gatheredWeights, size_t(width));
-    for (int64_t j = 0; j < y1 - y0; ++j) {
-        const Run run = RowRun(st, j, width, uLimit, vLimit);
-        if (run.first >= run.end) continue;
-        const int64_t n = run.end - run.first;
-        Gather<kAlpha, kKeyed, kIndexed>(sampler, st.u + j * st.dudy + run.first * st.dudx,
-                                         st.v + j * st.dvdy + run.first * st.dvdx, n, colours, weights);
-        uint8_t* d = RowAt(target, int32_t(y0 + j)) + size_t(x0 + run.first) * 3;
-        if (kAdditive) AddWeightedPixels(d, colours, weights, size_t(n));
-        else BlendPixels(d, colours, weights, size_t(n));
+    } else {
+        const int64_t width = x1 - x0;
+        uint8_t* colours = Scratch(gatheredColours, size_t(width) * 3 + 1);
+        uint8_t* weights = Scratch(gatheredWeights, size_t(width));
+        for (int64_t j = 0; j < y1 - y0; ++j) {
+            const Run run = RowRun(st, j, width, uLimit, vLimit);
+            if (run.first >= run.end) continue;
+            const int64_t n = run.end - run.first;
+            Gather<kAlpha, kKeyed, kIndexed>(sampler, st.u + j * st.dudy + run.first * st.dudx,
+                                             st.v + j * st.dvdy + run.first * st.dvdx, n, colours, weights);
+            uint8_t* d = RowAt(target, int32_t(y0 + j)) + size_t(x0 + run.first) * 3;
+            if (kAdditive) AddWeightedPixels(d, colours, weights, size_t(n));
+            else BlendPixels(d, colours, weights, size_t(n));
+        }
     }
 }
 
