@@ -3,23 +3,15 @@
 // every call (tests/sound/fake_cvogg.c).
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <sstream>
 
 #include "sound/sound_game.h"
 
 namespace {
 
-std::string FileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 struct LibraryGame : SoundGame {
     LibraryGame() {
-        Write("cvogg.so", FileBytes(FAKE_CVOGG));
+        Write("cvogg.so", Slurp(FAKE_CVOGG));
         Write("m.ogg", Encoded(SquareTone(4410, 2), 2, 44100, SoundEncoding::Vorbis));
     }
     std::vector<std::string> Calls() const {

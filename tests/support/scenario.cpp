@@ -14,16 +14,12 @@
 
 extern char** environ;
 
-namespace {
-
 std::string Slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
 }
-
-}  // namespace
 
 std::string ToCp932(const std::string& utf8) { return Utf8ToCp932(utf8); }
 std::string FromCp932(const std::string& cp932) { return Cp932ToUtf8(cp932); }

@@ -42,5 +42,8 @@ private:
 // Runs a program with arguments and captures both streams.
 RunResult RunProgram(const std::vector<std::string>& argv, const std::string& cwd = "");
 
+// The whole file's bytes; empty when it cannot be read.
+std::string Slurp(const std::string& path);
+
 std::string ToCp932(const std::string& utf8);
 std::string FromCp932(const std::string& cp932);
