@@ -55,9 +55,9 @@ void DetachAllSources() {
 void BindOggPlayer() {
     if (oggPlayer.oggPlayerPresent || !LibraryExists()) return;
     // A library without all seven functions cannot be driven; it is left alone.
-    bool bound = Bind(&library.initialize, "Initialize") & Bind(&library.finalize, "Finalize") &
-                 Bind(&library.open, "Open") & Bind(&library.close, "Close") & Bind(&library.play, "Play") &
-                 Bind(&library.isPlaying, "IsPlaying") & Bind(&library.volume, "Volume");
+    bool bound = Bind(&library.initialize, "Initialize") && Bind(&library.finalize, "Finalize") &&
+                 Bind(&library.open, "Open") && Bind(&library.close, "Close") && Bind(&library.play, "Play") &&
+                 Bind(&library.isPlaying, "IsPlaying") && Bind(&library.volume, "Volume");
     if (!bound) return;
     oggPlayer = OggPlayer{};
     oggPlayer.oggPlayerPresent = true;
