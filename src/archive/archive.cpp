@@ -210,13 +210,18 @@ inline bool SameWords(const char* a, const char* b, size_t n) {
 
 // The index: every entry of the set, and an open-addressing table over the folded names
 // that keeps only the first entry of each name, which is the one a bucket walk would find.
-struct IndexEntry {
-    uint32_t nameOffset;
-    uint32_t nameLength;
+// A record is one cache line holding what a lookup gives back and the folded name, so a
+// hit reads one line after its slot. Longer names live in longNames instead.
+constexpr size_t kInlineName = 40;
+struct alignas(64) IndexRecord {
     uint64_t offset;
     uint32_t storedLength, decodedLength;
+    uint32_t nameLength;
     uint8_t archive, kind;
+    uint8_t unused[2];
+    char name[kInlineName];   // folded and padded; past kInlineName bytes, its place in longNames
 };
+static_assert(sizeof(IndexRecord) == 64);
 // The table is in groups of eight slots: the slots' entry numbers in three bytes each,
 // then a tag byte per slot, 0 while the slot is empty and else 0x80 | the top 7 bits of
 // the name's hash. One load of the tags finds the slots worth comparing. The set holds
@@ -228,8 +233,8 @@ struct SlotGroup {
 struct ArchiveIndex {
     bool built = false;
     std::string_view paths[10];   // of archives 0 to 9 as they were when the index was built
-    std::string names;   // folded names, each padded, back to back
-    std::vector<IndexEntry> entries;
+    std::string longNames;   // folded names longer than kInlineName, each padded, back to back
+    std::vector<IndexRecord> records;
     std::vector<SlotGroup> groups;
     uint32_t groupMask = 0;
 };
@@ -252,15 +257,20 @@ inline uint32_t SlotEntry(const SlotGroup& g, unsigned slot) {
 // The entry of the folded, padded name, or nullptr; once the table exists. A group
 // fills from its first slot and the probe moves on only from a full group, so every
 // slot of the name's tag ahead of the first empty one is compared, in order.
-[[gnu::always_inline]] inline const IndexEntry* FindInIndex(const char* folded, size_t n, uint32_t hash) {
+inline const char* RecordName(const IndexRecord& r) {
+    if (r.nameLength <= kInlineName) return r.name;
+    return archiveIndex.longNames.data() + Word(r.name);
+}
+
+[[gnu::always_inline]] inline const IndexRecord* FindInIndex(const char* folded, size_t n, uint32_t hash) {
     const ArchiveIndex& x = archiveIndex;
     uint64_t wanted = TagOf(hash) * kOnes;
     for (uint32_t g = hash & x.groupMask;; g = (g + 1) & x.groupMask) {
         const SlotGroup& group = x.groups[g];
         uint64_t tags = Word(reinterpret_cast<const char*>(group.tags));
         for (uint64_t m = ZeroBytes(tags ^ wanted); m; m &= m - 1) {
-            const IndexEntry& e = x.entries[SlotEntry(group, unsigned(std::countr_zero(m)) / 8)];
-            if (e.nameLength == n && SameWords(x.names.data() + e.nameOffset, folded, n)) return &e;
+            const IndexRecord& r = x.records[SlotEntry(group, unsigned(std::countr_zero(m)) / 8)];
+            if (r.nameLength == n && SameWords(RecordName(r), folded, n)) return &r;
         }
         if (~tags & kHighs) return nullptr;   // an empty slot: the name would be there
     }
@@ -268,8 +278,8 @@ inline uint32_t SlotEntry(const SlotGroup& g, unsigned slot) {
 
 void InsertIntoIndex(uint32_t entryIndex, uint32_t hash) {
     ArchiveIndex& x = archiveIndex;
-    const IndexEntry& e = x.entries[entryIndex];
-    if (FindInIndex(x.names.data() + e.nameOffset, e.nameLength, hash)) return;   // an earlier entry hides this one
+    const IndexRecord& r = x.records[entryIndex];
+    if (FindInIndex(RecordName(r), r.nameLength, hash)) return;   // an earlier entry hides this one
     for (uint32_t g = hash & x.groupMask;; g = (g + 1) & x.groupMask) {
         SlotGroup& group = x.groups[g];
         uint64_t empty = ~Word(reinterpret_cast<const char*>(group.tags)) & kHighs;
@@ -441,19 +451,29 @@ void BuildArchiveIndex() {
     for (int number : ArchiveNumbers(true)) {
         ArchiveTable header;
         VisitArchive(ResolvePath(ArchivePath(number)), prefix, &header, [&](const ArchiveTableEntry& e) {
-            size_t at = x.names.size();
-            x.names.resize(at + PaddedLength(e.name.size()));
-            hashes.push_back(FoldAndHash(e.name.data(), e.name.size(), x.names.data() + at));
-            x.entries.push_back(IndexEntry{uint32_t(at), uint32_t(e.name.size()), e.offset,
-                                           e.storedLength, e.decodedLength, uint8_t(number), e.kind});
+            IndexRecord& r = x.records.emplace_back();
+            r.offset = e.offset;
+            r.storedLength = e.storedLength;
+            r.decodedLength = e.decodedLength;
+            r.nameLength = uint32_t(e.name.size());
+            r.archive = uint8_t(number);
+            r.kind = e.kind;
+            char* folded = r.name;
+            if (e.name.size() > kInlineName) {
+                size_t at = x.longNames.size();
+                x.longNames.resize(at + PaddedLength(e.name.size()));
+                PutWord(r.name, at);
+                folded = x.longNames.data() + at;
+            }
+            hashes.push_back(FoldAndHash(e.name.data(), e.name.size(), folded));
             return false;
         });
     }
     uint32_t groups = 2;
-    while (groups * 7 < x.entries.size()) groups <<= 1;   // load at most 7/8: a small table stays in cache
+    while (groups * 7 < x.records.size()) groups <<= 1;   // load at most 7/8: a small table stays in cache
     x.groups.assign(groups, SlotGroup{});
     x.groupMask = groups - 1;
-    for (uint32_t i = 0; i < x.entries.size(); ++i) InsertIntoIndex(i, hashes[i]);
+    for (uint32_t i = 0; i < x.records.size(); ++i) InsertIntoIndex(i, hashes[i]);
     for (int n = 0; n < 10; ++n) x.paths[n] = KeptArchivePath(n);
     x.built = true;
 }
@@ -468,7 +488,7 @@ bool LookupArchiveEntry(std::string_view name, ArchiveEntry* out) {
     uint32_t hash = FoldAndHash(name.data(), name.size(), buffer.data());
     std::string_view folded(buffer.data(), name.size());
     if (archiveIndex.built) {
-        if (const IndexEntry* e = FindInIndex(folded.data(), folded.size(), hash)) {
+        if (const IndexRecord* e = FindInIndex(folded.data(), folded.size(), hash)) {
             out->archivePath = e->archive < 10 ? archiveIndex.paths[e->archive] : KeptArchivePath(e->archive);
             out->kind = e->kind;
             out->offset = e->offset;
