@@ -2,6 +2,7 @@
 // archive set: building it and looking every name up.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <random>
@@ -203,6 +204,25 @@ void BM_LookupEveryName(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(s.names.size()));
 }
 BENCHMARK(BM_LookupEveryName)->Unit(benchmark::kMillisecond);
+
+// The same names in a fixed random order, as a game asks for them: no lookup finds the
+// index's lines of the one before.
+void BM_LookupEveryNameShuffled(benchmark::State& state) {
+    IndexedSet& s = TheSet();
+    std::vector<const std::string*> order;
+    for (const std::string& n : s.names) order.push_back(&n);
+    std::shuffle(order.begin(), order.end(), std::mt19937(3));
+    ChangeDirectory(s.dir);
+    BuildArchiveIndex();
+    ArchiveEntry e;
+    int64_t found = 0;
+    for (auto _ : state)
+        for (const std::string* n : order) found += LookupArchiveEntry(*n, &e);
+    ChangeDirectory(s.previous);
+    if (found != int64_t(state.iterations()) * int64_t(order.size())) state.SkipWithError("a name was not found");
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(order.size()));
+}
+BENCHMARK(BM_LookupEveryNameShuffled)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

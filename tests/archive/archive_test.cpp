@@ -23,8 +23,11 @@ TEST(ArchiveSet, FirstMatchWithAndWithoutTheIndex) {
     dir.game.WriteBytes("arc.cva", ArchiveBytes({{"BG\\A.BMP", "a"},
                                                  {"dup.txt", "first"},
                                                  {"DUP.TXT", "second"},
-                                                 {"packed.txt", "lzss lzss lzss lzss", PackMethod::Lzss}}));
-    dir.game.WriteBytes("arc1.cva", ArchiveBytes({{"dup.txt", "arc1"}, {"only1.txt", "one"}}));
+                                                 {"packed.txt", "lzss lzss lzss lzss", PackMethod::Lzss},
+                                                 {"Voice\\Chapter01\\Scene014\\Character\\Line0001.ogg", "long"}}));
+    dir.game.WriteBytes("arc1.cva", ArchiveBytes({{"dup.txt", "arc1"}, {"only1.txt", "one"},
+                                                  {"voice/chapter01/scene014/character/line0001.ogg", "arc1 long"},
+                                                  {"voice/chapter01/scene014/character/line0002.ogg", "long 2"}}));
     dir.game.WriteBytes("arc3.cva", ArchiveBytes({{"only3.txt", "three"}}));   // arc2 missing: not used
     struct Case {
         const char* name;
@@ -34,6 +37,10 @@ TEST(ArchiveSet, FirstMatchWithAndWithoutTheIndex) {
         {"dup.txt", "arc.cva:first"},    {"only1.txt", "arc1.cva:one"},
         {"packed.txt", "arc.cva:lzss lzss lzss lzss"},
         {"only3.txt", "<absent>"},       {"a.bmp", "<absent>"},
+        // Names longer than an index record holds: the first match and a near miss.
+        {"voice/CHAPTER01/scene014/Character/line0001.ogg", "arc.cva:long"},
+        {"voice\\chapter01\\scene014\\character\\line0002.ogg", "arc1.cva:long 2"},
+        {"voice\\chapter01\\scene014\\character\\line0003.ogg", "<absent>"},
         {"", "<absent>"},
     };
     for (bool indexed : {false, true}) {
@@ -48,8 +55,8 @@ TEST(ArchiveSet, FirstMatchWithAndWithoutTheIndex) {
 
 // The index folds and hashes a name a word at a time, the last word read where it ends
 // the name; the scan folds byte by byte. Both must take the same names as equal: every
-// length around the word size, a letter or a `/` at each place, and double-byte
-// characters wherever they fall.
+// length around the word size and around the longest name an index record holds (40
+// bytes), a letter or a `/` at each place, and double-byte characters wherever they fall.
 TEST(ArchiveSet, IndexAndScanAgreeOnEveryFolding) {
     InGameDir dir;
     FreshArchives fresh;
@@ -63,7 +70,7 @@ TEST(ArchiveSet, IndexAndScanAgreeOnEveryFolding) {
         entries.push_back({stored, data});
         probes.push_back({asked, "arc.cva:" + data});
     };
-    for (size_t length = 1; length <= 26; ++length)
+    for (size_t length = 1; length <= 50; ++length)
         for (size_t at = 0; at < length; ++at) {
             std::string stored(length, 'k');
             stored[at] = 'Q';
