@@ -254,14 +254,15 @@ inline uint32_t SlotEntry(const SlotGroup& g, unsigned slot) {
     return v & 0xFFFFFFu;
 }
 
-// The entry of the folded, padded name, or nullptr; once the table exists. A group
-// fills from its first slot and the probe moves on only from a full group, so every
-// slot of the name's tag ahead of the first empty one is compared, in order.
+// The folded, padded name of a record, in it or in longNames.
 inline const char* RecordName(const IndexRecord& r) {
     if (r.nameLength <= kInlineName) return r.name;
     return archiveIndex.longNames.data() + Word(r.name);
 }
 
+// The entry of the folded, padded name, or nullptr; once the table exists. A group
+// fills from its first slot and the probe moves on only from a full group, so every
+// slot of the name's tag ahead of the first empty one is compared, in order.
 [[gnu::always_inline]] inline const IndexRecord* FindInIndex(const char* folded, size_t n, uint32_t hash) {
     const ArchiveIndex& x = archiveIndex;
     uint64_t wanted = TagOf(hash) * kOnes;
