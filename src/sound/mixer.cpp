@@ -38,7 +38,9 @@ Mixer mixer;
 bool ValidVoice(int v) { return v >= 0 && v < kVoiceCount; }
 
 // sum[i] += gain * from[i] for n samples. Blocks of a fixed 16 let the compiler use
-// vector instructions at its default optimisation level.
+// vector instructions at its default optimisation level; processors with AVX2 take
+// twice as many samples a step (the same multiply and add, so the same sums).
+__attribute__((target_clones("avx2", "default")))
 void AddScaled(float* __restrict sum, const int16_t* __restrict from, float gain, int n) {
     int i = 0;
     for (; i + 16 <= n; i += 16)
