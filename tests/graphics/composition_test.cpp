@@ -171,15 +171,7 @@ TEST(Composition, ScriptErrors) {
         {"getwindowsize operand", "", "getwindowsize 3,%1\n", "構文エラー", "getwindowsizeの第一引数は数字変数です。"},
         {"missing picture", "", "bg \"nothing.bmp\",1\n", "ロードエラー", "ファイルnothing.bmpを開けません。"},
     };
-    for (const Case& c : cases) {
-        GameDir game;
-        ShotRun run = RunScreenGame(game, c.body, "", {}, c.define);
-        EXPECT_EQ(run.result.status, 1) << c.name;
-        std::vector<Box> boxes = ParseBoxes(run.result.err);
-        ASSERT_FALSE(boxes.empty()) << c.name;
-        EXPECT_EQ(boxes[0].title, c.title) << c.name;
-        EXPECT_EQ(boxes[0].text.substr(0, boxes[0].text.find('\n')), c.text) << c.name;
-    }
+    for (const Case& c : cases) ExpectScreenGameError(c.define, c.body, c.title, c.text, c.name);
 }
 
 TEST(Composition, GetwindowsizeGivesTheScreen) {

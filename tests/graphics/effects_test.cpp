@@ -176,15 +176,7 @@ TEST(Effects, ScriptErrors) {
         {"monocro operand", "", "monocro on\n", "構文エラー",
          "monocro命令の次は#rrggbbで色指定、もしくは、offでモノクロ指定を解除、です。"},
     };
-    for (const Case& c : cases) {
-        GameDir game;
-        ShotRun run = RunScreenGame(game, c.body, "", {}, c.define);
-        EXPECT_EQ(run.result.status, 1) << c.name;
-        std::vector<Box> boxes = ParseBoxes(run.result.err);
-        ASSERT_FALSE(boxes.empty()) << c.name;
-        EXPECT_EQ(boxes[0].title, c.title) << c.name;
-        EXPECT_EQ(boxes[0].text.substr(0, boxes[0].text.find('\n')), c.text) << c.name;
-    }
+    for (const Case& c : cases) ExpectScreenGameError(c.define, c.body, c.title, c.text, c.name);
 }
 
 Rgb Tint(Rgb p, Rgb mono) {

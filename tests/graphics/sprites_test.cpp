@@ -171,15 +171,7 @@ TEST(Sprites, ScriptErrors) {
         {"rotated 256", "csp2 256\n", "エラー", "スプライト番号256は範囲外です。"},
         {"bad spstr", "spstr \"X1\"\n", "エラー", "拡張ボタン指定が間違っています：X1"},
     };
-    for (const Case& c : cases) {
-        GameDir game;
-        ShotRun run = RunScreenGame(game, c.body, "", {});
-        EXPECT_EQ(run.result.status, 1) << c.name;
-        std::vector<Box> boxes = ParseBoxes(run.result.err);
-        ASSERT_FALSE(boxes.empty()) << c.name;
-        EXPECT_EQ(boxes[0].title, c.title) << c.name;
-        EXPECT_EQ(boxes[0].text.substr(0, boxes[0].text.find('\n')), c.text) << c.name;
-    }
+    for (const Case& c : cases) ExpectScreenGameError("", c.body, c.title, c.text, c.name);
 }
 
 // The cell stepping rules, one step at a time past each cell's time.

@@ -1,5 +1,7 @@
 #include "support/screen_game.h"
 
+#include <gtest/gtest.h>
+
 const Picture& ShotRun::operator[](const std::string& name) const {
     static const Picture none;
     auto it = shots.find(name);
@@ -14,6 +16,17 @@ ShotRun RunScreenGame(GameDir& game, const std::string& body, const std::string&
     run.result = game.RunWithAutoplay(autoplay, {"--shots", dir});
     for (const std::string& n : names) run.shots[n] = ReadPng(dir + "/" + n + ".png");
     return run;
+}
+
+void ExpectScreenGameError(const std::string& define, const std::string& body, const char* title, const char* text,
+                           const char* name) {
+    GameDir game;
+    ShotRun run = RunScreenGame(game, body, "", {}, define);
+    EXPECT_EQ(run.result.status, 1) << name;
+    std::vector<Box> boxes = ParseBoxes(run.result.err);
+    ASSERT_FALSE(boxes.empty()) << name;
+    EXPECT_EQ(boxes[0].title, title) << name;
+    EXPECT_EQ(boxes[0].text.substr(0, boxes[0].text.find('\n')), text) << name;
 }
 
 Rgb Over(Rgb d, Rgb s, int a) {

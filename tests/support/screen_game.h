@@ -18,6 +18,11 @@ struct ShotRun {
 ShotRun RunScreenGame(GameDir& game, const std::string& body, const std::string& autoplay,
                       const std::vector<std::string>& names, const std::string& define = "");
 
+// A screen game that must end in an error report (status 1) with this title and this
+// first line of the message; `name` labels the failures.
+void ExpectScreenGameError(const std::string& define, const std::string& body, const char* title, const char* text,
+                           const char* name);
+
 constexpr Rgb kBlack{0, 0, 0}, kWhite{255, 255, 255}, kRed{255, 0, 0}, kGreen{0, 255, 0},
     kBlue{0, 0, 255}, kYellow{255, 255, 0}, kCyan{0, 255, 255}, kMagenta{255, 0, 255};
 
