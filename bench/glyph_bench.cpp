@@ -11,6 +11,7 @@
 #include "engine/engine_state.h"
 #include "platform/font_raster.h"
 #include "platform/text_conv.h"
+#include "support/text_screen.h"
 #include "text/glyphs.h"
 #include "text/text_window.h"
 
@@ -52,14 +53,8 @@ const Text& Characters() {
 Surface display;
 
 void Prepare() {
-    engine.screenWidth = 640;
-    engine.screenHeight = 480;
-    InitTextWindow();
-    ResetTextWindowForGame();
-    ClearTextPixelsForGame();
-    textScreen = TextScreen{};
     MakeSurface(&display, 640, 480, 24);
-    textScreen.display = &display;
+    ResetTextScreen(&display);
 }
 
 void DrawPage(const Text& t) {

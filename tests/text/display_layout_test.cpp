@@ -6,6 +6,7 @@
 
 #include "engine/engine_state.h"
 #include "platform/text_conv.h"
+#include "support/text_screen.h"
 #include "text/display.h"
 #include "text/glyphs.h"
 #include "text/text_window.h"
@@ -18,14 +19,8 @@ struct LayoutFixture : testing::Test {
     TextScreen savedScreen = textScreen;
     DisplaySettings savedSettings = displaySettings;
     void SetUp() override {
-        engine.screenWidth = 640;
-        engine.screenHeight = 480;
-        InitTextWindow();
-        ResetTextWindowForGame();
-        ClearTextPixelsForGame();
-        textScreen = TextScreen{};
         MakeSurface(&display, 640, 480, 24);
-        textScreen.display = &display;
+        ResetTextScreen(&display);
         textWindow.textSpeed = 0;
         textWindow.windowShown = 1;
         displaySettings.textButtons.clear();

@@ -9,6 +9,7 @@
 
 #include "engine/engine_state.h"
 #include "platform/text_conv.h"
+#include "support/text_screen.h"
 #include "text/text_window.h"
 
 namespace {
@@ -17,14 +18,8 @@ namespace {
 struct GlyphFixture : testing::Test {
     Surface display;
     void SetUp() override {
-        engine.screenWidth = 640;
-        engine.screenHeight = 480;
-        InitTextWindow();
-        ResetTextWindowForGame();
-        ClearTextPixelsForGame();
-        textScreen = TextScreen{};
         Fill(display, 100);
-        textScreen.display = &display;
+        ResetTextScreen(&display);
         glyphCacheOn = false;
     }
     void TearDown() override {
