@@ -46,6 +46,11 @@ void ExpectComma() {
     SkipBlanks();
 }
 
+int32_t NextExpression() {
+    ExpectComma();
+    return ReadExpression();
+}
+
 bool NextIsComma() {
     SkipBlanks();
     return Byte() == ',';

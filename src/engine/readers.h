@@ -32,6 +32,8 @@ bool NextIsComma();
 void ReadToken(std::string* out);
 int32_t ReadNumber();
 int32_t ReadExpression();
+// `,` and then an expression: the next numeric operand.
+int32_t NextExpression();
 void ReadString(std::string* out);
 void ReadStringExpr(std::string* out);
 // The label name without `*`.

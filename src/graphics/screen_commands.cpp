@@ -17,11 +17,6 @@ namespace {
 
 inline char Byte() { return engine.scriptText[engine.scriptPos]; }
 
-int32_t NextExpression() {
-    ExpectComma();
-    return ReadExpression();
-}
-
 bool IsHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 bool IsColourText(const std::string& v) {

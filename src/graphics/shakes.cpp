@@ -20,11 +20,6 @@ namespace {
 
 inline char Byte() { return engine.scriptText[engine.scriptPos]; }
 
-int32_t NextExpression() {
-    ExpectComma();
-    return ReadExpression();
-}
-
 Surface shakeFrame;
 
 void PresentSurface(const Surface& s) { host->Present(FrameView{s.width, s.height, Stride(s), s.pixels.data()}); }

@@ -19,11 +19,6 @@ namespace {
 
 inline char Byte() { return engine.scriptText[engine.scriptPos]; }
 
-int32_t NextExpression() {
-    ExpectComma();
-    return ReadExpression();
-}
-
 // `%n`, else `message` with the title "構文エラー".
 int32_t& NumericOperand(const char* message) {
     SkipBlanks();
