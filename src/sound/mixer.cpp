@@ -247,7 +247,7 @@ void MixerRender(int16_t* stereo, int frames) {
     }
     for (MixerSource& src : mixer.source) {
         if (!src.render) continue;
-        mixer.streamBlock.assign(size_t(frames) * 2, 0);
+        mixer.streamBlock.resize(size_t(frames) * 2);   // only the frames written are added
         int n = std::clamp(src.render(src.user, mixer.streamBlock.data(), frames), 0, frames);
         AddScaled(mixer.sum.data(), mixer.streamBlock.data(), 1.0f, 2 * n);
         if (n < frames) src = MixerSource{};

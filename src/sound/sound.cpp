@@ -108,8 +108,6 @@ bool ChannelBytes(const std::string& name, bool oggToo, bool silent, std::vector
     return false;
 }
 
-void ApplyChannelAttenuation(int ch, int32_t attenuation) { SetChannelVolume(ch, attenuation); }
-
 // Whichever player holds the numbered channel stops it.
 void StopNumberedChannel(int ch) {
     if (OggPlayerOwns(ch)) OggPlayerClose(ch);
@@ -280,7 +278,7 @@ void LoopMusicStop() {
         // The mixer may have started the loop part a moment before the thread noticed.
         int ch = musicThread.loopMusicState == 2 || MixerPlaying(51) ? 51 : 50;
         int32_t a = sound.currentMusicAttenuation;
-        RunFadeOut(a, sound.bgmFadeOutTime, [ch](int32_t v) { ApplyChannelAttenuation(ch, v); });
+        RunFadeOut(a, sound.bgmFadeOutTime, [ch](int32_t v) { SetChannelVolume(ch, v); });
         SetChannelVolume(ch, a);
     }
     musicThread.loopMusicState = 0;
