@@ -137,7 +137,7 @@ void FoldBytes(const char* s, size_t n, char* d) {
     }
     for (; i < n; ++i) {
         unsigned char c = static_cast<unsigned char>(s[i]);
-        if (IsSjisLead(c) && i + 1 < n) {
+        if (IsLeadByte(c) && i + 1 < n) {
             d[i] = char(c);
             ++i;
             d[i] = s[i];
@@ -424,7 +424,7 @@ std::string_view LastComponent(std::string_view name) {
     size_t start = 0;
     for (size_t i = 0; i < name.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(name[i]);
-        if (IsSjisLead(c)) ++i;
+        if (IsLeadByte(c)) ++i;
         else if (c == '\\' || c == '/') start = i + 1;
     }
     return name.substr(std::min(start, name.size()));

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/text_conv.h"
 #include "graphics/surface.h"
 
 // The value is the length of the prefix the flavour puts before the header.
@@ -96,7 +97,6 @@ bool ReadArchiveTable(const std::string& osPath, int prefixLength, ArchiveTable*
 
 // Byte helpers shared with the resource lookup: CP932-aware, so that a trail byte such
 // as the 0x5C of a double-byte character is never taken for a separator or a letter.
-inline bool IsSjisLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 // `/` to `\` and single-byte ASCII letters to lower case.
 std::string FoldArchiveName(std::string_view cp932Name);
 // The part after the last `\` or `/`.

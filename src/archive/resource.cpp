@@ -37,7 +37,7 @@ bool EndsWithSeparator(std::string_view s) {
     for (size_t i = 0; i < s.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(s[i]);
         last = false;
-        if (IsSjisLead(c)) ++i;
+        if (IsLeadByte(c)) ++i;
         else last = c == '\\' || c == '/';
     }
     return last;
@@ -183,13 +183,13 @@ void CmdArc() {
     ReadStringExpr(&text);
     for (size_t i = 0; i < text.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(text[i]);
-        if (IsSjisLead(c)) ++i;
+        if (IsLeadByte(c)) ++i;
         else if (c >= 'A' && c <= 'Z') text[i] = char(c + 32);
     }
     std::vector<std::string>& list = archiveSettings.plugins;
     // A restart runs the define block again: the same entry is not added twice.
     if (std::find(list.begin(), list.end(), text) != list.end()) return;
-    if (list.size() >= kMaxPluginArchives) ReportError("エラー", Sjis("SPI設定が多すぎます。"));
+    if (list.size() >= kMaxPluginArchives) ReportError("エラー", Utf8ToCp932("SPI設定が多すぎます。"));
     list.push_back(text);
 }
 
@@ -203,7 +203,7 @@ bool IsSafeGameName(std::string_view name) {
     size_t start = 0;
     for (size_t i = 0; i <= name.size(); ++i) {
         unsigned char c = i < name.size() ? static_cast<unsigned char>(name[i]) : '/';
-        if (IsSjisLead(c)) {
+        if (IsLeadByte(c)) {
             ++i;
             continue;
         }
@@ -233,7 +233,7 @@ bool FetchFromArchives(std::string_view name, std::string* osPath) {
         std::string out = TempCopyPath(LastComponent(wanted));
         if (out.empty()) return false;
         if (ReadEntryToFile(entry, out) != EntryRead::Ok)
-            ReportError("エラー", std::string(name) + Sjis("が開けませんでした。"));
+            ReportError("エラー", std::string(name) + Utf8ToCp932("が開けませんでした。"));
         *osPath = out;
         return true;
     }

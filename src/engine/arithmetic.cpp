@@ -18,7 +18,7 @@ inline char Byte() { return engine.scriptText[engine.scriptPos]; }
 // `%n` as the first operand, else `message` with the title "構文エラー".
 int32_t& NumericTarget(const char* message) {
     SkipBlanks();
-    if (Byte() != '%') ReportError("構文エラー", Sjis(message));
+    if (Byte() != '%') ReportError("構文エラー", Utf8ToCp932(message));
     ++engine.scriptPos;
     return NumVar(ReadNumber());
 }
@@ -45,10 +45,10 @@ void CmdAdd() {
         ExpectComma();
         static std::string text;
         ReadStringExpr(&text);
-        if (n.size() + text.size() > kMaxStringValue) ReportError("構文エラー", Sjis("文字列が長すぎます。"));
+        if (n.size() + text.size() > kMaxStringValue) ReportError("構文エラー", Utf8ToCp932("文字列が長すぎます。"));
         n += text;
     } else {
-        ReportError("構文エラー", Sjis("addの第一引数は数字／文字変数です。"));
+        ReportError("構文エラー", Utf8ToCp932("addの第一引数は数字／文字変数です。"));
     }
 }
 
@@ -72,7 +72,7 @@ void CmdMul() {
 void CmdDiv() {
     int32_t& n = NumericTarget("divの第一引数は数字変数です。");
     int32_t value = NextValue();
-    if (value == 0) ReportError("０除算エラー", Sjis("０で除算しました。"));
+    if (value == 0) ReportError("０除算エラー", Utf8ToCp932("０で除算しました。"));
     n = value == -1 ? int32_t(0u - uint32_t(n)) : n / value;
     ApplyIntLimits();
 }
@@ -81,7 +81,7 @@ void CmdDiv() {
 void CmdMod() {
     int32_t& n = NumericTarget("modの第一引数は数字変数です。");
     int32_t value = NextValue();
-    if (value == 0) ReportError("０除算エラー", Sjis("０で剰余演算しました。"));
+    if (value == 0) ReportError("０除算エラー", Utf8ToCp932("０で剰余演算しました。"));
     n = value == -1 ? 0 : n % value;
     ApplyIntLimits();
 }
@@ -104,7 +104,7 @@ void CmdDec() {
 void CmdRnd() {
     int32_t& n = NumericTarget("rndの第一引数は数字変数です。");
     int32_t m = NextValue();
-    if (m == 0) ReportError("エラー", Sjis("rndの範囲が0です。"));
+    if (m == 0) ReportError("エラー", Utf8ToCp932("rndの範囲が0です。"));
     n = NextRandom() % m;
     ApplyIntLimits();
 }
@@ -115,7 +115,7 @@ void CmdRnd2() {
     int32_t a = NextValue();
     int32_t b = NextValue();
     int32_t range = int32_t(uint32_t(b) - uint32_t(a) + 1u);
-    if (range == 0) ReportError("エラー", Sjis("rnd2の範囲が空です。"));
+    if (range == 0) ReportError("エラー", Utf8ToCp932("rnd2の範囲が空です。"));
     n = int32_t(uint32_t(a) + uint32_t(NextRandom() % range));
     ApplyIntLimits();
 }

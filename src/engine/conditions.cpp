@@ -13,7 +13,7 @@ namespace {
 
 inline char Byte() { return engine.scriptText[engine.scriptPos]; }
 
-[[noreturn]] void BadCondition() { ReportError("エラー", Sjis("if条件式が間違っています。")); }
+[[noreturn]] void BadCondition() { ReportError("エラー", Utf8ToCp932("if条件式が間違っています。")); }
 
 enum class Compare { Equal, NotEqual, Less, LessEqual, Greater, GreaterEqual };
 
@@ -72,14 +72,14 @@ bool ReadCondition() {
     if (c == 'f') {
         ReadToken(&word);
         if (word != "fchk") BadCondition();
-        if (mainLoop.definePhase) ReportError("エラー", Sjis("fchk条件式は、定義ブロックでは使えません。"));
+        if (mainLoop.definePhase) ReportError("エラー", Utf8ToCp932("fchk条件式は、定義ブロックでは使えません。"));
         ReadStringExpr(&left);
         return InFileLog(left);
     }
     if (c == 'l') {
         ReadToken(&word);
         if (word != "lchk") BadCondition();
-        if (mainLoop.definePhase) ReportError("エラー", Sjis("lchk条件式は、定義ブロックでは使えません。"));
+        if (mainLoop.definePhase) ReportError("エラー", Utf8ToCp932("lchk条件式は、定義ブロックでは使えません。"));
         ReadLabel(&left);
         return InLabelLog(left);
     }

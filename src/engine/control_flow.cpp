@@ -26,7 +26,7 @@ const char kReturnMismatch[] = "returnとgosub文が正しく対応していま�
 const char kBreakMismatch[] = "break文とfor文が正しく対応していません。";
 const char kForSyntax[] = "for文の書式が違います。for %変数番号=数字 to 数字 (step 数字)です。";
 
-[[noreturn]] void StackError(const char* message) { ReportError("スタックエラー", Sjis(message)); }
+[[noreturn]] void StackError(const char* message) { ReportError("スタックエラー", Utf8ToCp932(message)); }
 
 // A loop frame is on top: four entries, the last one negative.
 bool LoopFrameOnTop() { return control.callDepth >= 4 && control.callStack[control.callDepth - 1] < 0; }
@@ -105,12 +105,12 @@ void CmdReturn() {
 void CmdFor() {
     if (control.callDepth > kCallStackSize - 4) StackError("for文のせいでスタックが溢れました。");
     SkipBlanks();
-    if (Byte() != '%') ReportError("構文エラー", Sjis(kForSyntax));
+    if (Byte() != '%') ReportError("構文エラー", Utf8ToCp932(kForSyntax));
     ++engine.scriptPos;
     int32_t n = ReadNumber();
     int32_t& variable = NumVar(n);
     SkipBlanks();
-    if (Byte() != '=') ReportError("構文エラー", Sjis(kForSyntax));
+    if (Byte() != '=') ReportError("構文エラー", Utf8ToCp932(kForSyntax));
     ++engine.scriptPos;
     variable = ReadExpression();
     ApplyIntLimits();
@@ -119,14 +119,14 @@ void CmdFor() {
     control.callDepth += 1;
     static std::string word;
     ReadToken(&word);
-    if (word != "to") ReportError("構文エラー", Sjis(kForSyntax));
+    if (word != "to") ReportError("構文エラー", Utf8ToCp932(kForSyntax));
     frame[1] = ReadExpression();
     control.callDepth += 1;
     SkipBlanks();
     int32_t step = 1;
     if (Byte() == 's') {
         ReadToken(&word);
-        if (word != "step") ReportError("構文エラー", Sjis(kForSyntax));
+        if (word != "step") ReportError("構文エラー", Utf8ToCp932(kForSyntax));
         step = ReadExpression();
     }
     frame[2] = step;
@@ -165,7 +165,7 @@ void CmdNoreturn() {
 void CmdJumpf() {
     const char* s = engine.scriptText.data();
     const void* tilde = std::memchr(s + engine.scriptPos, '~', size_t(engine.scriptLength - engine.scriptPos));
-    if (!tilde) ReportError("エラー", Sjis("jumpf命令が~を見つけられませんでした。"));
+    if (!tilde) ReportError("エラー", Utf8ToCp932("jumpf命令が~を見つけられませんでした。"));
     engine.scriptPos = int32_t(static_cast<const char*>(tilde) - s) + 1;
 }
 
@@ -174,7 +174,7 @@ void CmdJumpb() {
     const char* s = engine.scriptText.data();
     int32_t pos = engine.scriptPos;
     while (pos >= 0 && s[pos] != '~') --pos;
-    if (pos < 0) ReportError("エラー", Sjis("jumpb命令が~を見つけられませんでした。"));
+    if (pos < 0) ReportError("エラー", Utf8ToCp932("jumpb命令が~を見つけられませんでした。"));
     engine.scriptPos = pos + 1;
 }
 
@@ -183,7 +183,7 @@ void CmdSkip() {
     int32_t n = ReadExpression();
     const char* s = engine.scriptText.data();
     int32_t pos = engine.scriptPos;
-    auto outside = [] { ReportError("構文エラー", Sjis("SKIPがスクリプトの範囲を飛び出しました。")); };
+    auto outside = [] { ReportError("構文エラー", Utf8ToCp932("SKIPがスクリプトの範囲を飛び出しました。")); };
     if (n > 0) {
         for (int32_t i = 0; i < n; ++i) {
             const void* lf = std::memchr(s + pos, '\n', size_t(engine.scriptLength - pos));
@@ -220,7 +220,7 @@ void CmdTablegoto() {
 void CmdDefsub() {
     std::string name;
     ReadToken(&name);
-    if (!name.empty() && name[0] == '_') ReportError("エラー", Sjis("defsubサブルーチンの一文字目に_は使えません。"));
+    if (!name.empty() && name[0] == '_') ReportError("エラー", Utf8ToCp932("defsubサブルーチンの一文字目に_は使えません。"));
     AddUserCommand(name);
 }
 
@@ -230,7 +230,7 @@ void CmdGetparam() {
         StackError("getparamとgosub文が正しく対応していません。");
     int32_t argument = StackPosition(control.callStack[control.callDepth - 1], kReturnMismatch);
     static std::string text;
-    auto badTarget = [] { ReportError("エラー", Sjis("getparam指定が間違っています。")); };
+    auto badTarget = [] { ReportError("エラー", Utf8ToCp932("getparam指定が間違っています。")); };
     // Runs `read` at the caller's argument position and moves that position on.
     auto atCaller = [&argument](auto read) {
         int32_t own = engine.scriptPos;
@@ -270,9 +270,9 @@ void CmdGetparam() {
             atCaller([&] {
                 SkipBlanks();
                 if (c == 'i' && Byte() != '%')
-                    ReportError("エラー", Sjis("数字変数があるべきところで数字変数がありません"));
+                    ReportError("エラー", Utf8ToCp932("数字変数があるべきところで数字変数がありません"));
                 if (c == 's' && Byte() != '$')
-                    ReportError("エラー", Sjis("文字列変数があるべきところで文字列変数がありません"));
+                    ReportError("エラー", Utf8ToCp932("文字列変数があるべきところで文字列変数がありません"));
                 ++engine.scriptPos;
                 number = ReadNumber();
             });

@@ -29,7 +29,7 @@ struct CsvFile {
 CsvFile csv;
 
 void RequireOpen() {
-    if (csv.name.empty()) ReportError("エラー", Sjis("csvファイルを開いていません。"));
+    if (csv.name.empty()) ReportError("エラー", Utf8ToCp932("csvファイルを開いていません。"));
 }
 
 uint8_t Key() { return csv.scrambled ? kDatScriptKey : 0; }
@@ -52,7 +52,7 @@ std::string ReadField(bool numeric) {
         if (b == ',' || b == '\n') break;
         if (b == '\r' || (numeric && (b == '\t' || b == ' '))) continue;
         field.push_back(char(b));
-        if (IsSjisLead(b) && csv.readPos < csv.bytes.size()) field.push_back(char(csv.bytes[csv.readPos++] ^ Key()));
+        if (IsLeadByte(b) && csv.readPos < csv.bytes.size()) field.push_back(char(csv.bytes[csv.readPos++] ^ Key()));
     }
     return field;
 }
@@ -80,7 +80,7 @@ bool LoadForReading(const std::string& name) {
 
 // csvopen file, mode
 void CmdCsvopen() {
-    if (!csv.name.empty()) ReportError("エラー", Sjis("CSVファイルを二つ同時に開こうとしました。"));
+    if (!csv.name.empty()) ReportError("エラー", Utf8ToCp932("CSVファイルを二つ同時に開こうとしました。"));
     std::string name, mode;
     ReadStringExpr(&name);
     ExpectComma();
@@ -97,7 +97,7 @@ void CmdCsvopen() {
     bool ok = csv.writing ? IsSafeGameName(name) && CanCreateFile(name) : LoadForReading(name);
     if (!ok) {
         if (csv.fetched) RemovePath(csv.fetchedPath);
-        ReportError("エラー", Sjis("csvファイルが開けません。"));
+        ReportError("エラー", Utf8ToCp932("csvファイルが開けません。"));
     }
     csv.firstWrite = csv.writing;
     csv.name = name;
@@ -122,7 +122,7 @@ void CmdCsvread() {
             int32_t& target = NumVar(ReadNumber());
             target = DecimalValue(ReadField(true));
         } else {
-            ReportError("エラー", Sjis("csvreadの指定が間違っています。"));
+            ReportError("エラー", Utf8ToCp932("csvreadの指定が間違っています。"));
         }
         SkipBlanks();
         if (PeekByte() != ',') break;
@@ -135,7 +135,7 @@ void CmdCsvread() {
 void CmdCsveof() {
     RequireOpen();
     SkipBlanks();
-    if (PeekByte() != '%') ReportError("構文エラー", Sjis("csveofの第一引数は数字変数です。"));
+    if (PeekByte() != '%') ReportError("構文エラー", Utf8ToCp932("csveofの第一引数は数字変数です。"));
     ++engine.scriptPos;
     NumVar(ReadNumber()) = csv.hitEnd ? 1 : 0;
     ApplyIntLimits();
@@ -160,7 +160,7 @@ void CmdCsvwrite() {
             int32_t value;
             if (const std::string* alias = FindStrAlias(name)) text = *alias;
             else if (FindNumAlias(name, &value)) text = std::to_string(value);
-            else ReportError("エラー", Sjis("csvwriteの指定が間違っています。"));
+            else ReportError("エラー", Utf8ToCp932("csvwriteの指定が間違っています。"));
         }
         Put(text);
         SkipBlanks();

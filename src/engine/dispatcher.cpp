@@ -282,11 +282,11 @@ inline bool StepsAreQuiet(bool definePhase) {
 }
 
 [[noreturn]] void NotBuilt(std::string_view name) {
-    ReportError("命令エラー", Sjis("命令\"") + std::string(name) + Sjis("\"はまだ実装されていません。"));
+    ReportError("命令エラー", Utf8ToCp932("命令\"") + std::string(name) + Utf8ToCp932("\"はまだ実装されていません。"));
 }
 
 [[noreturn]] void UnknownCommand(std::string_view name) {
-    ReportError("構文エラー", Sjis("不正な命令\"") + std::string(name) + Sjis("\"です。"));
+    ReportError("構文エラー", Utf8ToCp932("不正な命令\"") + std::string(name) + Utf8ToCp932("\"です。"));
 }
 
 bool TryVoiceShortcut(std::string_view name) {

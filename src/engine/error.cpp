@@ -12,8 +12,6 @@
 
 DebugState debugState;
 
-std::string Sjis(std::string_view utf8) { return Utf8ToCp932(utf8); }
-
 ScriptLocation LocateScriptPos(int32_t pos) {
     ScriptLocation loc{0, 0, {0, 0, 0}};
     int n = 0, b = 0;
@@ -88,7 +86,7 @@ void TraceCommand(std::string_view name) {
     int32_t lineStart = engine.scriptPos;
     while (lineStart > 0 && s[lineStart - 1] != '\n') --lineStart;
     std::string text = std::to_string(loc.file) + ".txt line:" + std::to_string(loc.line) +
-                       " " + Sjis("命令:") + std::string(name) + "\r\n> ";
+                       " " + Utf8ToCp932("命令:") + std::string(name) + "\r\n> ";
     for (int32_t o = lineStart; s[o] != '\n' && s[o] != '\0'; ++o) text += s[o];
     debugState.windowText = text;
     AppendDebugLog(text);

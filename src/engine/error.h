@@ -3,12 +3,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text_conv.h"   // messages are written as UTF-8 literals through Utf8ToCp932
+
 // Shows the report (message, file and line, the last lines of the script) and ends
 // the program with status 1; never returns. `title` is UTF-8, `message` CP932.
 [[noreturn]] void ReportError(const char* title, std::string_view message);
-
-// A UTF-8 literal as CP932 bytes.
-std::string Sjis(std::string_view utf8);
 
 // The full text of a report for the current read position, as the box shows it.
 std::string BuildErrorText(std::string_view message);

@@ -80,8 +80,8 @@ bool DecodeOperandAt(const char* s, int32_t pos, DecodedOperand* d) {
     return true;
 }
 
-[[noreturn]] void BadExpression() { ReportError("エラー", Sjis("式が間違っています")); }
-[[noreturn]] void BadParentheses() { ReportError("エラー", Sjis("式のカッコの対応が間違っています")); }
+[[noreturn]] void BadExpression() { ReportError("エラー", Utf8ToCp932("式が間違っています")); }
+[[noreturn]] void BadParentheses() { ReportError("エラー", Utf8ToCp932("式のカッコの対応が間違っています")); }
 
 struct TokenScope {
     size_t base;
@@ -152,11 +152,11 @@ int32_t Apply(char op, int32_t left, int32_t right) {
     case '-': return int32_t(uint32_t(left) - uint32_t(right));
     case '*': return int32_t(uint32_t(left) * uint32_t(right));
     case '/':
-        if (right == 0) ReportError("０除算エラー", Sjis("０で除算しました。"));
+        if (right == 0) ReportError("０除算エラー", Utf8ToCp932("０で除算しました。"));
         if (right == -1) return int32_t(0u - uint32_t(left));   // INT32_MIN / -1 wraps
         return left / right;
     default:
-        if (right == 0) ReportError("０除算エラー", Sjis("０で剰余演算しました。"));
+        if (right == 0) ReportError("０除算エラー", Utf8ToCp932("０で剰余演算しました。"));
         if (right == -1) return 0;
         return left % right;
     }

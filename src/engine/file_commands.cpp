@@ -27,7 +27,7 @@ std::string FoldIniName(std::string_view s) {
     std::string out(s);
     for (size_t i = 0; i < out.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(out[i]);
-        if (IsSjisLead(c)) ++i;
+        if (IsLeadByte(c)) ++i;
         else if (c >= 'A' && c <= 'Z') out[i] = char(c + 32);
     }
     return out;
@@ -43,7 +43,7 @@ std::string_view TrimIni(std::string_view s) {
 std::string CutBytes(std::string_view s, size_t limit) {
     size_t end = 0;
     while (end < s.size()) {
-        size_t width = IsSjisLead(static_cast<unsigned char>(s[end])) && end + 1 < s.size() ? 2 : 1;
+        size_t width = IsLeadByte(static_cast<unsigned char>(s[end])) && end + 1 < s.size() ? 2 : 1;
         if (end + width > limit) break;
         end += width;
     }
@@ -53,28 +53,28 @@ std::string CutBytes(std::string_view s, size_t limit) {
 // A numeric target whose variable number is read with ReadExpression after the `%`.
 int32_t& QueryNumTargetExpr(const char* title, const char* message) {
     SkipBlanks();
-    if (PeekByte() != '%') ReportError(title, Sjis(message));
+    if (PeekByte() != '%') ReportError(title, Utf8ToCp932(message));
     ++engine.scriptPos;
     return NumVar(ReadExpression());
 }
 
 std::string& QueryStrTargetExpr(const char* message) {
     SkipBlanks();
-    if (PeekByte() != '$') ReportError("構文エラー", Sjis(message));
+    if (PeekByte() != '$') ReportError("構文エラー", Utf8ToCp932(message));
     ++engine.scriptPos;
     return StrVar(ReadExpression());
 }
 
 int32_t& QueryNumTarget(const char* title, const char* message) {
     SkipBlanks();
-    if (PeekByte() != '%') ReportError(title, Sjis(message));
+    if (PeekByte() != '%') ReportError(title, Utf8ToCp932(message));
     ++engine.scriptPos;
     return NumVar(ReadNumber());
 }
 
 std::string& QueryStrTarget(const char* message) {
     SkipBlanks();
-    if (PeekByte() != '$') ReportError("構文エラー", Sjis(message));
+    if (PeekByte() != '$') ReportError("構文エラー", Utf8ToCp932(message));
     ++engine.scriptPos;
     return StrVar(ReadNumber());
 }
@@ -222,7 +222,7 @@ void CmdGetret() {
         ++engine.scriptPos;
         StrVar(ReadNumber()) = lastResult.text;
     } else {
-        ReportError("構文エラー", Sjis("getretの第一引数は数字／文字変数／配列です。"));
+        ReportError("構文エラー", Utf8ToCp932("getretの第一引数は数字／文字変数／配列です。"));
     }
 }
 

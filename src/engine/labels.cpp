@@ -93,9 +93,9 @@ void ScanLabels() {
         engine.scriptPos = pos;
         ReadLabel(&name);
         if (control.labelIndex.count(name))
-            ReportError("エラー", Sjis("ラベル*") + name + Sjis("の多重定義です。"));
+            ReportError("エラー", Utf8ToCp932("ラベル*") + name + Utf8ToCp932("の多重定義です。"));
         if (control.labels.size() >= size_t(kMaxLabels))
-            ReportError("エラー", Sjis("ラベルが5000を超えました。"));
+            ReportError("エラー", Utf8ToCp932("ラベルが5000を超えました。"));
         SkipBlanks();
         if (s[engine.scriptPos] == '\n') ++engine.scriptPos;
         pos = engine.scriptPos;
@@ -110,22 +110,22 @@ bool LabelExists(std::string_view name) { return control.labelIndex.count(Folded
 void JumpToLabel(std::string_view name) {
     auto it = control.labelIndex.find(Folded(name));
     if (it == control.labelIndex.end())
-        ReportError("ラベルエラー", Sjis("ラベル*") + std::string(name) + Sjis("は存在しません"));
+        ReportError("ラベルエラー", Utf8ToCp932("ラベル*") + std::string(name) + Utf8ToCp932("は存在しません"));
     engine.scriptPos = it->second;
     AddToLabelLog(it->first);
 }
 
 void PushReturn(int32_t position) {
     if (control.callDepth >= kCallStackSize)
-        ReportError("スタックエラー", Sjis("gosub文のせいでスタックが溢れました。"));
+        ReportError("スタックエラー", Utf8ToCp932("gosub文のせいでスタックが溢れました。"));
     control.callStack[control.callDepth++] = position;
 }
 
 void CallUserCommand(const std::string& name) {
     if (control.callDepth >= kCallStackSize)
-        ReportError("スタックエラー", Sjis("defsub文のせいでスタックが溢れました。"));
+        ReportError("スタックエラー", Utf8ToCp932("defsub文のせいでスタックが溢れました。"));
     PushReturn(engine.scriptPos);
     JumpToLabel(name);
 }
 
-void StackMismatch(const char* message) { ReportError("スタックエラー", Sjis(message)); }
+void StackMismatch(const char* message) { ReportError("スタックエラー", Utf8ToCp932(message)); }

@@ -87,7 +87,7 @@ void RunDisplayStatement(bool definePhase) {
         return;
     }
     if (definePhase)
-        ReportError("定義ブロックエラー", Sjis("*defineブロックには、表示文はおけません。"));
+        ReportError("定義ブロックエラー", Utf8ToCp932("*defineブロックには、表示文はおけません。"));
     mainLoop.lineTagDone = false;
     std::string& line = mainLoop.line;
     line.clear();
@@ -174,7 +174,7 @@ void Step(bool definePhase, std::string& token) {
     if (!mainLoop.readFlags.empty()) MarkRead();
     switch (c) {
     case '\0':
-        ReportError("スクリプトエラー", Sjis("ファイルの終端に達しました。"));
+        ReportError("スクリプトエラー", Utf8ToCp932("ファイルの終端に達しました。"));
     case '\t': case '\n': case ' ': case ':': case '~':
         ++engine.scriptPos;
         if (trapState.armed || !mainLoop.readFlags.empty()) return;

@@ -12,7 +12,7 @@ namespace {
 inline char Byte() { return engine.scriptText[engine.scriptPos]; }
 
 [[noreturn]] void StringTooLong() {
-    ReportError("構文エラー", Sjis("文字列が長すぎます。"));
+    ReportError("構文エラー", Utf8ToCp932("文字列が長すぎます。"));
 }
 
 // The result of a conditional string: A when the test holds, else B; both are read.
@@ -34,14 +34,14 @@ int NestingGuard::depth = 0;
 NestingGuard::NestingGuard() {
     if (++depth > kMaxNesting) {
         --depth;
-        ReportError("エラー", Sjis("式の入れ子が深すぎます。"));
+        ReportError("エラー", Utf8ToCp932("式の入れ子が深すぎます。"));
     }
 }
 
 void ExpectComma() {
     SkipBlanks();
     if (Byte() != ',')
-        ReportError("構文エラー", Sjis("コンマが必要なところにコンマが有りません。"));
+        ReportError("構文エラー", Utf8ToCp932("コンマが必要なところにコンマが有りません。"));
     ++engine.scriptPos;
     SkipBlanks();
 }
@@ -71,7 +71,7 @@ void ReadToken(std::string* out) {
         ++pos;
         if (n > kMaxToken) {
             engine.scriptPos = pos;
-            ReportError("命令エラー", Sjis("長すぎるトークンです:") + std::string(buffer, size_t(n)));
+            ReportError("命令エラー", Utf8ToCp932("長すぎるトークンです:") + std::string(buffer, size_t(n)));
         }
     }
     out->assign(buffer, size_t(n));
@@ -98,7 +98,7 @@ int32_t ReadNumber() {
             SkipBlanks();
             value = NumVar(n);
             if (debugState.windowOpen)
-                TraceValue(Sjis("数字変数%") + std::to_string(n) + Sjis("へアクセス：値") + std::to_string(value));
+                TraceValue(Utf8ToCp932("数字変数%") + std::to_string(n) + Utf8ToCp932("へアクセス：値") + std::to_string(value));
             n = value;
         }
         return value;
@@ -117,7 +117,7 @@ int32_t ReadNumber() {
             ++pos;
             if (pos - first > kMaxNumberDigits) {
                 engine.scriptPos = pos;
-                ReportError("構文エラー", Sjis("数字が長すぎます。:") + std::string(s + first, size_t(pos - first)));
+                ReportError("構文エラー", Utf8ToCp932("数字が長すぎます。:") + std::string(s + first, size_t(pos - first)));
             }
         }
         while (IsBlank(s[pos])) ++pos;
@@ -130,16 +130,16 @@ int32_t ReadNumber() {
         int32_t array = 0;
         int32_t value = ReadArrayElement(&array);
         if (debugState.windowOpen)
-            TraceValue(Sjis("配列変数?") + std::to_string(array) + Sjis("へアクセス：値") + std::to_string(value));
+            TraceValue(Utf8ToCp932("配列変数?") + std::to_string(array) + Utf8ToCp932("へアクセス：値") + std::to_string(value));
         return value;
     }
     static std::string name;
     ReadToken(&name);
     int32_t value;
     if (!FindNumAlias(name, &value))
-        ReportError("構文エラー", Sjis("数字がくるべきところに数字がありません。"));
+        ReportError("構文エラー", Utf8ToCp932("数字がくるべきところに数字がありません。"));
     if (debugState.windowOpen)
-        TraceValue(Sjis("エイリアス") + name + Sjis("へアクセス：値") + std::to_string(value));
+        TraceValue(Utf8ToCp932("エイリアス") + name + Utf8ToCp932("へアクセス：値") + std::to_string(value));
     return value;
 }
 
@@ -158,12 +158,12 @@ void ReadString(std::string* out) {
             // A NUL is the end of the script: the literal cannot be closed any more.
             if (b == '\n' || b == '\0') {
                 engine.scriptPos = pos;
-                ReportError("構文エラー", Sjis("文字列中に改行が有ります。"));
+                ReportError("構文エラー", Utf8ToCp932("文字列中に改行が有ります。"));
             }
             ++pos;
             if (pos - start > kMaxStringLiteral) {
                 engine.scriptPos = pos;
-                ReportError("構文エラー", Sjis("文字列が長すぎます。:") + std::string(s + start, size_t(pos - start)));
+                ReportError("構文エラー", Utf8ToCp932("文字列が長すぎます。:") + std::string(s + start, size_t(pos - start)));
             }
         }
         out->assign(s + start, size_t(pos - start));
@@ -177,7 +177,7 @@ void ReadString(std::string* out) {
         int32_t n = ReadNumber();
         *out = StrVar(n);
         if (debugState.windowOpen)
-            TraceValue(Sjis("文字列変数$") + std::to_string(n) + Sjis("へアクセス：値\"") + *out + "\"");
+            TraceValue(Utf8ToCp932("文字列変数$") + std::to_string(n) + Utf8ToCp932("へアクセス：値\"") + *out + "\"");
         return;
     }
     if (c == '(') {
@@ -186,7 +186,7 @@ void ReadString(std::string* out) {
         std::string file;
         ReadString(&file);
         if (Byte() != ')')
-            ReportError("エラー", Sjis("ファイル文字列指定は(\"ファイル名\")という形式です。"));
+            ReportError("エラー", Utf8ToCp932("ファイル文字列指定は(\"ファイル名\")という形式です。"));
         ++engine.scriptPos;
         ReadConditionalPair(InFileLog(file), out);
         return;
@@ -197,7 +197,7 @@ void ReadString(std::string* out) {
         std::string label;
         ReadLabel(&label);
         if (Byte() != ']')
-            ReportError("エラー", Sjis("ファイル文字列指定は(\"ファイル名\")という形式です。"));
+            ReportError("エラー", Utf8ToCp932("ファイル文字列指定は(\"ファイル名\")という形式です。"));
         ++engine.scriptPos;
         ReadConditionalPair(InLabelLog(label), out);
         return;
@@ -205,7 +205,7 @@ void ReadString(std::string* out) {
     static std::string name;
     ReadToken(&name);
     const std::string* text = FindStrAlias(name);
-    if (!text) ReportError("構文エラー", Sjis("文字列が来るべきところに文字列がありません。"));
+    if (!text) ReportError("構文エラー", Utf8ToCp932("文字列が来るべきところに文字列がありません。"));
     *out = *text;
 }
 
@@ -229,13 +229,13 @@ void ReadLabel(std::string* out) {
     if (c == '$' || c == '"') {
         ReadStringExpr(out);
         if (out->empty() || (*out)[0] != '*')
-            ReportError("実行時エラー", Sjis("ラベル名を指定すべきところで文字列が代わりに指定されましたが、"
+            ReportError("実行時エラー", Utf8ToCp932("ラベル名を指定すべきところで文字列が代わりに指定されましたが、"
                                              "文字列の先頭が*ではありません。"));
         out->erase(0, 1);
         return;
     }
     if (c != '*')
-        ReportError("構文エラー", Sjis("ラベル名が来るべきところにラベル名が来ませんでした。"));
+        ReportError("構文エラー", Utf8ToCp932("ラベル名が来るべきところにラベル名が来ませんでした。"));
     ++engine.scriptPos;
     ReadToken(out);
 }
@@ -251,7 +251,7 @@ int32_t ReadColor() {
         else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
         else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
         else
-            ReportError("構文エラー", Sjis("カラー指定が間違っています。HTMLと同じ形式（例：#75fe1b）で指定してください。"));
+            ReportError("構文エラー", Utf8ToCp932("カラー指定が間違っています。HTMLと同じ形式（例：#75fe1b）で指定してください。"));
         value = value * 16 + digit;
     }
     return value;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/text_conv.h"
 #include "engine/engine_state.h"
 
 constexpr int kMaxToken = 254;
@@ -16,7 +17,6 @@ constexpr size_t kMaxStringValue = 65535;
 
 inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 inline char FoldLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
-inline bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 inline void SkipBlanks() {
     const char* s = engine.scriptText.data();

@@ -18,14 +18,14 @@ std::string text, other;
 
 int32_t& NumericTarget(const char* message, const char* title = "構文エラー") {
     SkipBlanks();
-    if (Byte() != '%') ReportError(title, Sjis(message));
+    if (Byte() != '%') ReportError(title, Utf8ToCp932(message));
     ++engine.scriptPos;
     return NumVar(ReadNumber());
 }
 
 std::string& StringTarget(const char* message) {
     SkipBlanks();
-    if (Byte() != '$') ReportError("構文エラー", Sjis(message));
+    if (Byte() != '$') ReportError("構文エラー", Utf8ToCp932(message));
     ++engine.scriptPos;
     return StrVar(ReadNumber());
 }
@@ -131,7 +131,7 @@ void CmdSplit() {
     ReadStringExpr(&text);
     ExpectComma();
     ReadStringExpr(&other);
-    if (other.size() != 1) ReportError("エラー", Sjis("splitの分割文字は一文字です"));
+    if (other.size() != 1) ReportError("エラー", Utf8ToCp932("splitの分割文字は一文字です"));
     char delimiter = other[0];
     ExpectComma();
     size_t pos = 0;
@@ -140,7 +140,7 @@ void CmdSplit() {
     do {
         Target t;
         if (!ReadTarget(&t))
-            ReportError("エラー", Sjis("splitに指定できるのは数字変数か文字変数です（配列は現在のところ不可）"));
+            ReportError("エラー", Utf8ToCp932("splitに指定できるのは数字変数か文字変数です（配列は現在のところ不可）"));
         field.clear();
         if (!usedUp) {
             while (pos < text.size() && text[pos] != delimiter) {
@@ -167,7 +167,7 @@ void CmdGettag() {
     bool exhausted = tag < 0;
     do {
         Target t;
-        if (!ReadTarget(&t)) ReportError("エラー", Sjis("gettag指定が間違っています。"));
+        if (!ReadTarget(&t)) ReportError("エラー", Utf8ToCp932("gettag指定が間違っています。"));
         if (exhausted) {
             if (t.isString) StrVar(t.number).clear();
             else NumVar(t.number) = 0;

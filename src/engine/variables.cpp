@@ -21,7 +21,7 @@ namespace {
 inline char Byte() { return engine.scriptText[engine.scriptPos]; }
 
 [[noreturn]] void BadSubscript() {
-    ReportError("エラー", Sjis("配列の添字指定が間違っています。"));
+    ReportError("エラー", Utf8ToCp932("配列の添字指定が間違っています。"));
 }
 
 ArrayRecord* FindArray(int32_t number) {
@@ -37,9 +37,9 @@ size_t ElementIndex(const ArrayRecord& a, const ArrayRef& ref) {
         int32_t s = ref.subscript[i];
         if (s < 0) BadSubscript();
         if (s > a.maximum[i])
-            ReportError("エラー", Sjis("配列の添字が宣言された範囲を超えています（第") + std::to_string(i + 1) +
-                                    Sjis("次元 最大値") + std::to_string(a.maximum[i]) + Sjis(" 指定値") +
-                                    std::to_string(s) + Sjis("）"));
+            ReportError("エラー", Utf8ToCp932("配列の添字が宣言された範囲を超えています（第") + std::to_string(i + 1) +
+                                    Utf8ToCp932("次元 最大値") + std::to_string(a.maximum[i]) + Utf8ToCp932(" 指定値") +
+                                    std::to_string(s) + Utf8ToCp932("）"));
         index = index * size_t(a.maximum[i] + 1) + size_t(s);
     }
     return index;
@@ -78,7 +78,7 @@ void CmdMov() {
         ReadStringExpr(&text);
         target = text;
     } else {
-        ReportError("構文エラー", Sjis("movの第一引数は数字／文字変数／配列です。"));
+        ReportError("構文エラー", Utf8ToCp932("movの第一引数は数字／文字変数／配列です。"));
     }
 }
 
@@ -87,7 +87,7 @@ template <int N>
 void CmdMovN() {
     SkipBlanks();
     if (Byte() != '%')
-        ReportError("構文エラー", Sjis("mov") + std::to_string(N) + Sjis("の第一引数は数字変数です。"));
+        ReportError("構文エラー", Utf8ToCp932("mov") + std::to_string(N) + Utf8ToCp932("の第一引数は数字変数です。"));
     ++engine.scriptPos;
     int32_t n = ReadNumber();
     for (int k = 0; k < N; ++k) {
@@ -101,13 +101,13 @@ void CmdMovN() {
 // movl ?n[i]...[j], v0, v1, ...: fills the last dimension of one row.
 void CmdMovl() {
     SkipBlanks();
-    if (Byte() != '?') ReportError("エラー", Sjis("movlの第一引数は?数字です。"));
+    if (Byte() != '?') ReportError("エラー", Utf8ToCp932("movlの第一引数は?数字です。"));
     ++engine.scriptPos;
     ArrayRef ref;
     ParseArrayRef(2, &ref);
     ExpectComma();
     ArrayRecord* a = FindArray(ref.number);
-    if (!a) ReportError("エラー", Sjis("未宣言の配列変数を使いました。"));
+    if (!a) ReportError("エラー", Utf8ToCp932("未宣言の配列変数を使いました。"));
     int32_t last = a->maximum[a->dimensions - 1];
     ref.count = a->dimensions;
     for (int32_t k = 0; k <= last; ++k) {
@@ -121,12 +121,12 @@ void CmdMovl() {
 // dim ?n[max1]...[maxk]
 void CmdDim() {
     SkipBlanks();
-    if (Byte() != '?') ReportError("エラー", Sjis("Dim文の第一引数は~数字です。"));
+    if (Byte() != '?') ReportError("エラー", Utf8ToCp932("Dim文の第一引数は~数字です。"));
     ++engine.scriptPos;
     ArrayRef ref;
     ParseArrayRef(0, &ref);
-    if (FindArray(ref.number)) ReportError("エラー", Sjis("配列変数の二重宣言です。"));
-    if (vars.arrays.size() >= size_t(kMaxArrays)) ReportError("エラー", Sjis("配列変数が多すぎます。"));
+    if (FindArray(ref.number)) ReportError("エラー", Utf8ToCp932("配列変数の二重宣言です。"));
+    if (vars.arrays.size() >= size_t(kMaxArrays)) ReportError("エラー", Utf8ToCp932("配列変数が多すぎます。"));
     ArrayRecord a;
     a.number = ref.number;
     a.dimensions = ref.count;
@@ -136,7 +136,7 @@ void CmdDim() {
         a.maximum[i] = ref.subscript[i];
         count *= int64_t(ref.subscript[i]) + 1;
         if (count + vars.arrayElements > kMaxArrayElements)
-            ReportError("エラー", Sjis("配列変数が大きすぎます。"));
+            ReportError("エラー", Utf8ToCp932("配列変数が大きすぎます。"));
     }
     a.elements.assign(size_t(count), 0);
     vars.arrayElements += count;
@@ -163,11 +163,11 @@ void CmdIntlimit() {
 
 // numalias name, expr
 void CmdNumalias() {
-    if (vars.numAliases.size() >= size_t(kMaxAliases)) ReportError("エラー", Sjis("数字エイリアスが多すぎます。"));
+    if (vars.numAliases.size() >= size_t(kMaxAliases)) ReportError("エラー", Utf8ToCp932("数字エイリアスが多すぎます。"));
     std::string name;
     ReadToken(&name);
     if (vars.numAliasIndex.count(name))
-        ReportError("エラー", Sjis("数字エイリアス") + name + Sjis("が二重定義されています。"));
+        ReportError("エラー", Utf8ToCp932("数字エイリアス") + name + Utf8ToCp932("が二重定義されています。"));
     vars.numAliasIndex.emplace(name, int32_t(vars.numAliases.size()));
     vars.numAliases.push_back(NumAlias{std::move(name), 0});
     size_t index = vars.numAliases.size() - 1;
@@ -178,11 +178,11 @@ void CmdNumalias() {
 
 // stralias name, string-expr
 void CmdStralias() {
-    if (vars.strAliases.size() >= size_t(kMaxAliases)) ReportError("エラー", Sjis("文字列エイリアスが多すぎます。"));
+    if (vars.strAliases.size() >= size_t(kMaxAliases)) ReportError("エラー", Utf8ToCp932("文字列エイリアスが多すぎます。"));
     std::string name;
     ReadToken(&name);
     if (vars.strAliasIndex.count(name))
-        ReportError("エラー", Sjis("文字列エイリアス") + name + Sjis("が二重定義されています。"));
+        ReportError("エラー", Utf8ToCp932("文字列エイリアス") + name + Utf8ToCp932("が二重定義されています。"));
     vars.strAliasIndex.emplace(name, int32_t(vars.strAliases.size()));
     vars.strAliases.push_back(StrAlias{std::move(name), ""});
     size_t index = vars.strAliases.size() - 1;
@@ -197,9 +197,9 @@ void CmdGlobalon() { vars.globalOn = true; }
 
 }  // namespace
 
-void BadNumVar(int32_t n) { ReportError("実行時エラー", Sjis("変数番号が範囲外です。:") + std::to_string(n)); }
+void BadNumVar(int32_t n) { ReportError("実行時エラー", Utf8ToCp932("変数番号が範囲外です。:") + std::to_string(n)); }
 
-void BadStrVar(int32_t n) { ReportError("実行時エラー", Sjis("文字列変数番号が範囲外です。:") + std::to_string(n)); }
+void BadStrVar(int32_t n) { ReportError("実行時エラー", Utf8ToCp932("文字列変数番号が範囲外です。:") + std::to_string(n)); }
 
 void ParseArrayRef(int mode, ArrayRef* ref) {
     ref->number = ReadNumber();
@@ -208,7 +208,7 @@ void ParseArrayRef(int mode, ArrayRef* ref) {
         ++engine.scriptPos;
         int32_t value = ReadExpression();
         SkipBlanks();
-        if (Byte() != ']') ReportError("エラー", Sjis("配列変数指定が間違っています。"));
+        if (Byte() != ']') ReportError("エラー", Utf8ToCp932("配列変数指定が間違っています。"));
         ++engine.scriptPos;
         if (ref->count > kMaxArrayDimensions) BadSubscript();
         ref->subscript[ref->count++] = value;
@@ -226,21 +226,21 @@ void ParseArrayRef(int mode, ArrayRef* ref) {
         int32_t s = ref->subscript[i];
         if (s < 0) BadSubscript();
         if (s > a->maximum[i])
-            ReportError("エラー", Sjis("配列の添字が宣言された範囲を超えています（第") + std::to_string(i + 1) +
-                                    Sjis("次元 最大値") + std::to_string(a->maximum[i]) + Sjis(" 指定値") +
-                                    std::to_string(s) + Sjis("）"));
+            ReportError("エラー", Utf8ToCp932("配列の添字が宣言された範囲を超えています（第") + std::to_string(i + 1) +
+                                    Utf8ToCp932("次元 最大値") + std::to_string(a->maximum[i]) + Utf8ToCp932(" 指定値") +
+                                    std::to_string(s) + Utf8ToCp932("）"));
     }
 }
 
 int32_t ArrayGet(const ArrayRef& ref) {
     ArrayRecord* a = FindArray(ref.number);
-    if (!a) ReportError("エラー", Sjis("未宣言の配列変数を使いました。"));
+    if (!a) ReportError("エラー", Utf8ToCp932("未宣言の配列変数を使いました。"));
     return a->elements[ElementIndex(*a, ref)];
 }
 
 void ArraySet(const ArrayRef& ref, int32_t value) {
     ArrayRecord* a = FindArray(ref.number);
-    if (!a) ReportError("エラー", Sjis("未宣言の配列変数を使いました。"));
+    if (!a) ReportError("エラー", Utf8ToCp932("未宣言の配列変数を使いました。"));
     a->elements[ElementIndex(*a, ref)] = value;
 }
 

@@ -254,7 +254,7 @@ void RunPluginEffect(int32_t duration, const std::string& mask, const ClipRect& 
     std::string library = mask.substr(0, slash);
     std::string parameters = slash == std::string::npos ? std::string() : mask.substr(slash + 1);
     auto effect = reinterpret_cast<EffectFunction>(BindLibraryFunction(library, "Effect"));
-    if (!effect) ReportError("エラー", Sjis("エフェクトに指定したDLLが不正です"));
+    if (!effect) ReportError("エラー", Utf8ToCp932("エフェクトに指定したDLLが不正です"));
     int32_t rect[4] = {std::clamp(given.left, 0, engine.screenWidth - 1), std::clamp(given.top, 0, engine.screenHeight - 1),
                        std::clamp(given.right, 0, engine.screenWidth - 1),
                        std::clamp(given.bottom, 0, engine.screenHeight - 1)};
@@ -286,7 +286,7 @@ void ResetEffectSpeed() { effects.effectSpeed = 0; }
 
 const EffectEntry& EffectTableEntry(int32_t n) {
     if (n < 0 || n > 255 || effects.table[n].kind == -1)
-        ReportError("エラー", Sjis("未定義のエフェクトを使いました"));
+        ReportError("エラー", Utf8ToCp932("未定義のエフェクトを使いました"));
     return effects.table[n];
 }
 
@@ -317,7 +317,7 @@ void RunEffect(int32_t kind, int32_t duration, const std::string& mask, const Cl
         RunPluginEffect(duration, mask, r);
         return;
     }
-    if (kind == -1) ReportError("エラー", Sjis("未定義のエフェクトを使いました"));
+    if (kind == -1) ReportError("エラー", Utf8ToCp932("未定義のエフェクトを使いました"));
     if (kind == 0) return;
     EmptyDirtyRect();
     r.left = std::max(r.left, 0);
@@ -327,14 +327,14 @@ void RunEffect(int32_t kind, int32_t duration, const std::string& mask, const Cl
     if (effects.effectSpeed == 1) duration /= 2;
     if (effects.effectSpeed == 2) kind = 1;
     if ((kind == 15 || kind == 18) && mask.empty())
-        ReportError("エラー", Sjis("エフェクトの三番目の画像指定がありません。"));
+        ReportError("エラー", Utf8ToCp932("エフェクトの三番目の画像指定がありません。"));
     if (Skipping()) {
         if (effects.effectCut) kind = 1;
         else duration /= 8;
     }
     if (r.left > r.right || r.top > r.bottom) return;
     if (!ValidKind(kind) || kind == 99)
-        ReportError("エラー", Sjis("不正なエフェクト番号です。EFFECT命令をチェックしてください。"));
+        ReportError("エラー", Utf8ToCp932("不正なエフェクト番号です。EFFECT命令をチェックしてください。"));
     if (kind != 1) {
         if (effects.work.surface.width != engine.screenWidth || effects.work.surface.height != engine.screenHeight)
             CreateSurface(effects.work, engine.screenWidth, engine.screenHeight, 24);
@@ -376,7 +376,7 @@ inline char Byte() { return engine.scriptText[engine.scriptPos]; }
 // effect n, kind [, duration [, mask]]
 void CmdEffect() {
     int32_t n = ReadExpression();
-    if (n < 2 || n > 255) ReportError("パラメータエラー", Sjis("effect命令の第一パラメータは2～255です。"));
+    if (n < 2 || n > 255) ReportError("パラメータエラー", Utf8ToCp932("effect命令の第一パラメータは2～255です。"));
     EffectEntry e;
     ExpectComma();
     e.kind = ReadExpression();
@@ -403,7 +403,7 @@ void CmdSeteffectspeed() { effects.effectSpeed = ReadExpression(); }
 // geteffectspeed %var
 void CmdGeteffectspeed() {
     SkipBlanks();
-    if (Byte() != '%') ReportError("構文エラー", Sjis("geteffectspeedの第一引数は数字変数です。"));
+    if (Byte() != '%') ReportError("構文エラー", Utf8ToCp932("geteffectspeedの第一引数は数字変数です。"));
     ++engine.scriptPos;
     NumVar(ReadNumber()) = effects.effectSpeed;
 }

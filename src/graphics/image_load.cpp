@@ -52,9 +52,9 @@ void ToSurface(DecodedPicture&& picture, Surface* out) {
 }
 
 [[noreturn]] void CannotOpen(std::string_view name) {
-    ReportError("ロードエラー", Sjis("ファイル") + std::string(name) + Sjis("を開けません。"));
+    ReportError("ロードエラー", Utf8ToCp932("ファイル") + std::string(name) + Utf8ToCp932("を開けません。"));
 }
-[[noreturn]] void JpegFailed() { ReportError("エラー", Sjis("JPEGがロード出来ません。OLEが使えません")); }
+[[noreturn]] void JpegFailed() { ReportError("エラー", Utf8ToCp932("JPEGがロード出来ません。OLEが使えません")); }
 
 // ---- Picture plug-ins ----
 
@@ -159,11 +159,11 @@ bool LoadArchiveDirect(ImageObject& object, const std::string& name) {
         if (!found) {
             if (imageLoad.optionalLoad) CreateSurface(object, 2, 2, 24);
             else if (!Quiet())
-                ReportError("エラー", Sjis("CVAアーカイブからファイル") + name + Sjis("がみつかりません"));
+                ReportError("エラー", Utf8ToCp932("CVAアーカイブからファイル") + name + Utf8ToCp932("がみつかりません"));
             return true;
         }
         if (ext == "bmp" && entry.kind == EntryKind::Stored)
-            ReportError("エラー", Sjis("BMPが圧縮されていません"));
+            ReportError("エラー", Utf8ToCp932("BMPが圧縮されていません"));
         EntryContents contents;
         if (!ReadEntryToMemory(entry, &contents)) {
             if (ext != "bmp") JpegFailed();
@@ -207,7 +207,7 @@ void LoadFile(ImageObject& object, const std::string& name) {
 
 void MergeMask(ImageObject& object, const ImageSpec& spec) {
     if (object.cellCount > 1)
-        ReportError("エラー", Sjis("画像指定タグ:mファイル名のときは複数セル画像はサポートしていません。"));
+        ReportError("エラー", Utf8ToCp932("画像指定タグ:mファイル名のときは複数セル画像はサポートしていません。"));
     ImageObject mask;
     LoadImage(mask, spec.maskFile);
     if (!HasPicture(object)) return;
@@ -225,7 +225,7 @@ void ApplyFilters(ImageObject& object, const ImageSpec& spec) {
     if (!spec.hasBrightness && !spec.hasColourFactors) return;
     if (!HasPicture(object)) return;
     if (object.surface.paletteCount != 0 || object.surface.bitsPerPixel != 24)
-        ReportError("エラー", Sjis("フルカラー画像以外ではフィルタはかけられません"));
+        ReportError("エラー", Utf8ToCp932("フルカラー画像以外ではフィルタはかけられません"));
     auto scale = [](uint8_t& byte, int32_t factor) {
         int64_t v = int64_t(byte) * factor / 255;
         byte = uint8_t(std::clamp<int64_t>(v, 0, 255));
@@ -292,10 +292,10 @@ void LoadImageOnce(ImageObject& object, std::string_view specText) {
     ImageSpec spec;
     switch (ParseImageSpec(specText, &spec)) {
     case SpecError::None: break;
-    case SpecError::Tag: ReportError("タグエラー", Sjis("タグの指定がおかしいです。"));
-    case SpecError::NoColour: ReportError("エラー", Sjis("画像タグ:sの次は色指定#rrggbbです。"));
+    case SpecError::Tag: ReportError("タグエラー", Utf8ToCp932("タグの指定がおかしいです。"));
+    case SpecError::NoColour: ReportError("エラー", Utf8ToCp932("画像タグ:sの次は色指定#rrggbbです。"));
     case SpecError::BadColour:
-        ReportError("構文エラー", Sjis("カラー指定が間違っています。HTMLと同じ形式（例：#75fe1b）で指定してください。"));
+        ReportError("構文エラー", Utf8ToCp932("カラー指定が間違っています。HTMLと同じ形式（例：#75fe1b）で指定してください。"));
     }
     if (spec.layer) {
         CreateSurface(object, 1, 1, 24);
@@ -310,7 +310,7 @@ void LoadImageOnce(ImageObject& object, std::string_view specText) {
     if (readLogs.fileLogOn) AddToFileLog(spec.fileName);
     LoadFile(object, spec.fileName);
     if (!spec.maskFile.empty()) MergeMask(object, spec);
-    if (!HasPicture(object) && !Quiet()) ReportError("エラー", Sjis("ロード失敗!"));
+    if (!HasPicture(object) && !Quiet()) ReportError("エラー", Utf8ToCp932("ロード失敗!"));
     ApplyFilters(object, spec);
 }
 
@@ -343,7 +343,7 @@ void CmdJpegmode() { imageLoad.jpegFallback = true; }
 void CmdSpi() {
     std::string entry;
     ReadStringExpr(&entry);
-    if (imageLoad.plugins.size() >= kMaxPicturePlugins) ReportError("エラー", Sjis("SPI設定が多すぎます。"));
+    if (imageLoad.plugins.size() >= kMaxPicturePlugins) ReportError("エラー", Utf8ToCp932("SPI設定が多すぎます。"));
     imageLoad.plugins.push_back(Lowered(entry));
 }
 

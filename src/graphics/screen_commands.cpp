@@ -118,7 +118,7 @@ int ReadPosition(bool all) {
         int slot = StandingSlot(word[0]);
         if (slot >= 0) return slot;
     }
-    ReportError("構文エラー", Sjis("立ち絵の位置はl、c、r") + Sjis(all ? "、a" : "") + Sjis("のどれかです。"));
+    ReportError("構文エラー", Utf8ToCp932("立ち絵の位置はl、c、r") + Utf8ToCp932(all ? "、a" : "") + Utf8ToCp932("のどれかです。"));
 }
 
 void HideForStandingChange() {
@@ -198,7 +198,7 @@ void CmdTal() {
 // humanz n
 void CmdHumanz() {
     int32_t z = ReadExpression();
-    if (z < 0 || z > 999) ReportError("エラー", Sjis("humanz指定が範囲外です。"));
+    if (z < 0 || z > 999) ReportError("エラー", Utf8ToCp932("humanz指定が範囲外です。"));
     screen.humanZ = z;
 }
 
@@ -237,7 +237,7 @@ void CmdModeVeyl() { screen.menuHideMode = true; }
 void CmdGetwindowsize() {
     auto target = [](const char* message) -> int32_t& {
         SkipBlanks();
-        if (Byte() != '%') ReportError("構文エラー", Sjis(message));
+        if (Byte() != '%') ReportError("構文エラー", Utf8ToCp932(message));
         ++engine.scriptPos;
         return NumVar(ReadNumber());
     };

@@ -129,7 +129,7 @@ void CmdMonocro() {
     } else if (value == "off") {
         filters.monoOn = false;
     } else {
-        ReportError("構文エラー", Sjis("monocro命令の次は#rrggbbで色指定、もしくは、offでモノクロ指定を解除、です。"));
+        ReportError("構文エラー", Utf8ToCp932("monocro命令の次は#rrggbbで色指定、もしくは、offでモノクロ指定を解除、です。"));
     }
     AddDirtyWholeScreen();
 }

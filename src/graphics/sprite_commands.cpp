@@ -22,7 +22,7 @@ inline char Byte() { return engine.scriptText[engine.scriptPos]; }
 // `%n`, else `message` with the title "構文エラー".
 int32_t& NumericOperand(const char* message) {
     SkipBlanks();
-    if (Byte() != '%') ReportError("構文エラー", Sjis(message));
+    if (Byte() != '%') ReportError("構文エラー", Utf8ToCp932(message));
     ++engine.scriptPos;
     return NumVar(ReadNumber());
 }
@@ -132,7 +132,7 @@ template <typename S>
 S& DefinedSprite(S& (*at)(int32_t), const char* kind, int32_t n) {
     S& s = at(n);
     if (s.name.empty())
-        ReportError("エラー", Sjis("定義されていない") + Sjis(kind) + std::to_string(n) + Sjis("を使おうとしました。"));
+        ReportError("エラー", Utf8ToCp932("定義されていない") + Utf8ToCp932(kind) + std::to_string(n) + Utf8ToCp932("を使おうとしました。"));
     return s;
 }
 
@@ -325,7 +325,7 @@ void CmdSpstr() {
 void RunExtendedButtonString(const std::string& text) {
     size_t i = 0;
     auto bad = [&]() {
-        ReportError("エラー", Sjis("拡張ボタン指定が間違っています：") + text);
+        ReportError("エラー", Utf8ToCp932("拡張ボタン指定が間違っています：") + text);
     };
     auto skip = [&]() {
         while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
@@ -336,7 +336,7 @@ void RunExtendedButtonString(const std::string& text) {
         int64_t v = 0;
         while (i < text.size() && text[i] >= '0' && text[i] <= '9') v = v * 10 + (text[i++] - '0');
         if (i - start > size_t(kMaxNumberDigits))
-            ReportError("構文エラー", Sjis("数字が長すぎます。:") + text.substr(start, i - start));
+            ReportError("構文エラー", Utf8ToCp932("数字が長すぎます。:") + text.substr(start, i - start));
         return int32_t(v);
     };
     auto peek = [&]() {

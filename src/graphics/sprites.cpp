@@ -17,7 +17,7 @@ SpriteState spriteState;
 namespace {
 
 [[noreturn]] void OutOfRange(int32_t n) {
-    ReportError("エラー", Sjis("スプライト番号") + std::to_string(n) + Sjis("は範囲外です。"));
+    ReportError("エラー", Utf8ToCp932("スプライト番号") + std::to_string(n) + Utf8ToCp932("は範囲外です。"));
 }
 
 // The time a due cell waits: the picture's interval, or the current cell's own.

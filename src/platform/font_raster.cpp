@@ -381,7 +381,7 @@ void DrawFontText(const FontSpec& font, std::string_view cp932, const CoverageBu
 
     for (size_t i = 0; i < cp932.size();) {
         auto c1 = static_cast<unsigned char>(cp932[i]);
-        bool wide = ((c1 >= 0x81 && c1 <= 0x9F) || (c1 >= 0xE0 && c1 <= 0xFC)) && i + 1 < cp932.size();
+        bool wide = IsLeadByte(c1) && i + 1 < cp932.size();
         size_t index = wide ? size_t(c1 << 8 | static_cast<unsigned char>(cp932[i + 1])) : c1;
         char32_t code = table[index];
         i += wide ? 2 : 1;

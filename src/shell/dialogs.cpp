@@ -79,7 +79,7 @@ std::vector<int> Positions(const SliderDialogSpec& spec) {
 int32_t ReadAnswerVariable(const char* command) {
     SkipBlanks();
     if (engine.scriptText[engine.scriptPos] != '%')
-        ReportError("構文エラー", Sjis(std::string(command) + "の引数は数字変数です。"));
+        ReportError("構文エラー", Utf8ToCp932(std::string(command) + "の引数は数字変数です。"));
     ++engine.scriptPos;
     int32_t n = ReadNumber();
     NumVar(n);

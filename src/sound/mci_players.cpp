@@ -138,7 +138,7 @@ void PlayCdTrack() {
     if (file.empty()) return;
     std::vector<uint8_t> bytes;
     SoundStream* stream = ReadResourceToMemory(file, &bytes) ? OpenSoundStream(std::move(bytes)) : nullptr;
-    if (!stream) ReportError("CD-DA再生エラー", Sjis("トラック") + file + Sjis("を再生できません。"));
+    if (!stream) ReportError("CD-DA再生エラー", Utf8ToCp932("トラック") + file + Utf8ToCp932("を再生できません。"));
     SyncSound();
     MixerLoadStream(kCdVoice, stream);
     MixerPlay(kCdVoice, false);
@@ -304,7 +304,7 @@ void CmdCdfadeout() { players.cdFadeTime = ReadExpression(); }
 void CmdGetcdvol() {
     SkipBlanks();
     if (engine.scriptText[engine.scriptPos] != '%')
-        ReportError("構文エラー", Sjis("getcdvolの第一引数は数字変数です。"));
+        ReportError("構文エラー", Utf8ToCp932("getcdvolの第一引数は数字変数です。"));
     ++engine.scriptPos;
     NumVar(ReadNumber()) = int32_t(GetCdVolume());
 }

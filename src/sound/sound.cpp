@@ -88,7 +88,7 @@ void FadeIn(int32_t target, int32_t duration) {
 }
 
 void CheckVolume(int32_t attenuation) {
-    if (attenuation < 0 || attenuation > 100) ReportError("エラー", Sjis("ボリュームは０～１００です。"));
+    if (attenuation < 0 || attenuation > 100) ReportError("エラー", Utf8ToCp932("ボリュームは０～１００です。"));
 }
 
 // The bytes to load for a numbered channel: WAV and Ogg as they are (WAV only for
@@ -142,7 +142,7 @@ std::string LowerExtension(const std::string& name) {
 }
 
 void ReportSoundLoadError(const std::string& name) {
-    ReportError("ロードエラー", Sjis("ファイル") + name + Sjis("を開けません。"));
+    ReportError("ロードエラー", Utf8ToCp932("ファイル") + name + Utf8ToCp932("を開けません。"));
 }
 
 bool ReadSoundFile(const std::string& name, bool silent, std::vector<uint8_t>* bytes) {
@@ -601,7 +601,7 @@ void CmdChvol() {
 
 int32_t& ReadNumVarOperand(const char* message) {
     SkipBlanks();
-    if (engine.scriptText[engine.scriptPos] != '%') ReportError("構文エラー", Sjis(message));
+    if (engine.scriptText[engine.scriptPos] != '%') ReportError("構文エラー", Utf8ToCp932(message));
     ++engine.scriptPos;
     return NumVar(ReadNumber());
 }
@@ -630,7 +630,7 @@ void CmdDsound() { CreateDevice(); }
 // soundpressplgin "library|extension"
 void CmdSoundpressplgin() {
     std::string text = ReadName();
-    if (sound.soundPressPlugins.size() >= 50) ReportError("エラー", Sjis("Sound press plug-in設定が多すぎます。"));
+    if (sound.soundPressPlugins.size() >= 50) ReportError("エラー", Utf8ToCp932("Sound press plug-in設定が多すぎます。"));
     for (char& c : text)
         if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
     sound.soundPressPlugins.push_back(text);

@@ -9,6 +9,7 @@
 #include "engine/labels.h"
 #include "engine/save_data.h"
 #include "engine/variables.h"
+#include "platform/text_conv.h"
 #include "platform/host.h"
 #include "shell/environment.h"
 #include "shell/window.h"
@@ -34,7 +35,6 @@ void ResetDisplayDefaults() { displaySettings = DefaultSettings(); }
 
 namespace {
 
-inline bool IsLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 inline bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 enum class RubyState { None, Base, RubyText };
@@ -115,7 +115,7 @@ void EnterTextGosub(bool page) {
     d.textExecPending = true;
     d.textExecPage = page;
     if (control.callDepth >= kCallStackSize - 1)
-        ReportError("スタックエラー", Sjis("textgosub処理のせいでスタックが溢れました。"));
+        ReportError("スタックエラー", Utf8ToCp932("textgosub処理のせいでスタックが溢れました。"));
     PushReturn(engine.scriptPos);
     d.textExecLineEnd = engine.scriptText[engine.scriptPos] == '\n';
     savePoint.on = false;
@@ -204,7 +204,7 @@ void InTextTiming(Statement& st) {
     else TimedWait(n, kind == 'd');
 }
 
-[[noreturn]] void BraceError() { ReportError("エラー", Sjis("表示文中の{}の指定が間違っています。")); }
+[[noreturn]] void BraceError() { ReportError("エラー", Utf8ToCp932("表示文中の{}の指定が間違っています。")); }
 
 // `{` entries `}`: variable assignments, nothing drawn.
 void VariableAssignments(Statement& st) {
@@ -228,7 +228,7 @@ void VariableAssignments(Statement& st) {
         if (c == '$') {
             std::string text;
             while (s[i] != ',' && s[i] != '}' && s[i] != '\0') {
-                if (IsLead(s[i]) && s[i + 1] != '\0') text += char(s[i++]);
+                if (IsLeadByte(s[i]) && s[i + 1] != '\0') text += char(s[i++]);
                 text += char(s[i++]);
             }
             StrVar(n) = text;
@@ -294,11 +294,11 @@ void RubyOpen(Statement& st) {
     const unsigned char* s = st.s;
     size_t p = st.i;
     size_t slash = p + 1;
-    while (s[slash] != '/' && s[slash] != '\0') slash += (IsLead(s[slash]) && s[slash + 1] != '\0') ? 2 : 1;
+    while (s[slash] != '/' && s[slash] != '\0') slash += (IsLeadByte(s[slash]) && s[slash + 1] != '\0') ? 2 : 1;
     size_t close = slash;
     if (s[close] == '/') {
         ++close;
-        while (s[close] != ')' && s[close] != '\0') close += (IsLead(s[close]) && s[close + 1] != '\0') ? 2 : 1;
+        while (s[close] != ')' && s[close] != '\0') close += (IsLeadByte(s[close]) && s[close + 1] != '\0') ? 2 : 1;
     }
     int32_t nb = int32_t((slash - p - 1) / 2);
     int32_t nr = s[slash] == '/' ? int32_t((close - slash - 1) / 2) : 0;
@@ -386,7 +386,7 @@ struct LookAhead {
 void ScanAhead(const unsigned char* s, size_t from, LookAhead* la) {
     size_t end = from + 128;
     for (size_t p = from; p < end && s[p] != '\0' && la->count < 64;) {
-        if (IsLead(s[p])) {
+        if (IsLeadByte(s[p])) {
             if (s[p + 1] == '\0') break;
             la->chars[la->count++] = s + p;
             p += 2;
@@ -403,16 +403,16 @@ bool ShowCharacter(Statement& st) {
     DisplaySettings& d = displaySettings;
     const unsigned char* c = st.s + st.i;
     if (st.ruby == RubyState::RubyText) {
-        size_t n = (IsLead(c[0]) && c[1] != '\0') ? 2 : 1;
+        size_t n = (IsLeadByte(c[0]) && c[1] != '\0') ? 2 : 1;
         BacklogAddBytes(std::string_view(reinterpret_cast<const char*>(c), n));
         st.i += n;
         return false;
     }
-    if (tw.textMode == 0) ReportError("エラー！", Sjis("textmodeが非表示設定なのに文字を書こうとしました。"));
+    if (tw.textMode == 0) ReportError("エラー！", Utf8ToCp932("textmodeが非表示設定なのに文字を書こうとしました。"));
     if (st.x < 0 || st.y < 0 || st.x + tw.glyphWidth >= engine.screenWidth ||
         st.y + tw.glyphHeight >= engine.screenHeight || st.x < tw.windowLeft || st.y < tw.windowTop ||
         st.x + tw.glyphWidth >= tw.windowRight || st.y + tw.glyphHeight >= tw.windowBottom)
-        ReportError("エラー！", Sjis("文字がウィンドウからはみ出ました"));
+        ReportError("エラー！", Utf8ToCp932("文字がウィンドウからはみ出ました"));
     if (c[0] == '\0' || c[1] == '\0') return true;
     std::string_view ch(reinterpret_cast<const char*>(c), 2);
     BacklogAddBytes(ch);
@@ -471,14 +471,14 @@ void HardNewline() {
     BacklogLineFeed();
     ++tw.cursorLine;
     tw.cursorColumn = 0;
-    if (tw.cursorLine == tw.rows) ReportError("エラー", Sjis("文字が枠をはみ出してしまいました。"));
+    if (tw.cursorLine == tw.rows) ReportError("エラー", Utf8ToCp932("文字が枠をはみ出してしまいました。"));
 }
 
 void AutoNewline() {
     TextWindow& tw = textWindow;
     ++tw.cursorLine;
     tw.cursorColumn = 0;
-    if (tw.cursorLine == tw.rows) ReportError("エラー", Sjis("文字が枠をはみ出してしまいました。"));
+    if (tw.cursorLine == tw.rows) ReportError("エラー", Utf8ToCp932("文字が枠をはみ出してしまいました。"));
     if (tw.indent > 0) {
         BacklogLineFeed();
         for (int32_t n = 0; n < tw.indent; ++n) BacklogAddBytes("\x81\x40");
@@ -557,7 +557,7 @@ void ShowDisplayStatement(const char* text, int flag) {
                 continue;
             }
             if (st.s[st.i + 1] != '\0')
-                ReportError("エラー", Sjis("表示文中の、/の次は改行文字でなければなりません。"));
+                ReportError("エラー", Utf8ToCp932("表示文中の、/の次は改行文字でなければなりません。"));
             if (st.instant && st.drewAny) RepaintWindow();
             return;
         case ')':

@@ -23,7 +23,7 @@ void Limit(std::string& s, size_t bytes) {
 // A numeric-variable operand: `%` and a number.
 int32_t ReadVariableNumber(const char* message) {
     SkipBlanks();
-    if (PeekByte() != '%') ReportError("構文エラー", Sjis(message));
+    if (PeekByte() != '%') ReportError("構文エラー", Utf8ToCp932(message));
     ++engine.scriptPos;
     int32_t n = ReadNumber();
     NumVar(n);
@@ -60,7 +60,7 @@ void CmdKinsoku() {
     ReadToken(&word);
     if (word == "on") displaySettings.kinsokuOff = false;
     else if (word == "off") displaySettings.kinsokuOff = true;
-    else ReportError("エラー", Sjis("kinsoku命令にはonかoffを指定してください。"));
+    else ReportError("エラー", Utf8ToCp932("kinsoku命令にはonかoffを指定してください。"));
 }
 
 void ReadKinsokuPair(std::string* noStart, std::string* noEnd) {

@@ -35,7 +35,7 @@ int32_t ReadColourOperand() {
         ok = digit >= 0;
         colour = colour << 4 | digit;
     }
-    if (!ok) ReportError("構文エラー", Sjis("色指定は#rrggbbです。"));
+    if (!ok) ReportError("構文エラー", Utf8ToCp932("色指定は#rrggbbです。"));
     return colour;
 }
 
@@ -70,7 +70,7 @@ void SetWindow(bool flushBacklog) {
     tw.columns = ReadExpression();
     ExpectComma();
     tw.rows = ReadExpression();
-    if (tw.columns < 0 || tw.rows < 0) ReportError("エラー", Sjis("setwindowの縦横文字数指定が間違っています。"));
+    if (tw.columns < 0 || tw.rows < 0) ReportError("エラー", Utf8ToCp932("setwindowの縦横文字数指定が間違っています。"));
     ExpectComma();
     tw.glyphWidth = ReadExpression();
     ExpectComma();
@@ -216,7 +216,7 @@ void CmdSpfont() {
     if (PeekByte() == 'c') {
         std::string word;
         ReadToken(&word);
-        if (word != "clear") ReportError("エラー", Sjis("spfontの引数は、文字列もしくはclearです。"));
+        if (word != "clear") ReportError("エラー", Utf8ToCp932("spfontの引数は、文字列もしくはclearです。"));
         sf.glyphWidth = -1;
         return;
     }
@@ -262,7 +262,7 @@ void CmdMojitype() { textWindow.glyphMode = ReadExpression(); }
 void CmdSetcolor() {
     int32_t n = ReadExpression();
     ExpectComma();
-    if (n < 0 || n > 255) ReportError("エラー", Sjis("setcolorの番号は0-255です"));
+    if (n < 0 || n > 255) ReportError("エラー", Utf8ToCp932("setcolorの番号は0-255です"));
     textWindow.colourTable[n] = ReadColourOperand();
 }
 

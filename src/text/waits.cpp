@@ -50,7 +50,7 @@ bool AutoModeDone(uint32_t t0) {
 // A numeric-variable operand: `%` and a number.
 int32_t ReadVariableOperand(const char* message) {
     SkipBlanks();
-    if (engine.scriptText[engine.scriptPos] != '%') ReportError("構文エラー", Sjis(message));
+    if (engine.scriptText[engine.scriptPos] != '%') ReportError("構文エラー", Utf8ToCp932(message));
     ++engine.scriptPos;
     int32_t n = ReadNumber();
     NumVar(n);
@@ -187,7 +187,7 @@ void SetCursor(bool relative) {
     int32_t x = ReadExpression();
     ExpectComma();
     int32_t y = ReadExpression();
-    if (n != 0 && n != 1) ReportError("エラー", Sjis("カーソルは０（通常）と１（クリック消去用）です。"));
+    if (n != 0 && n != 1) ReportError("エラー", Utf8ToCp932("カーソルは０（通常）と１（クリック消去用）です。"));
     WaitCursor& cursor = waitCursors[n];
     cursor.relative = relative;
     cursor.name = picture;
