@@ -6,7 +6,7 @@
 
 #include "archive/archive.h"
 #include "engine/engine_state.h"
-#include "engine/file_commands.h"
+#include "archive/file_commands.h"
 #include "engine/labels.h"
 #include "engine/main_loop.h"
 #include "engine/save_data.h"

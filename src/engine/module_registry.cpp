@@ -3,8 +3,9 @@
 #include "archive/resource.h"
 #include "engine/arithmetic.h"
 #include "engine/error.h"
-#include "engine/file_commands.h"
+#include "archive/file_commands.h"
 #include "engine/labels.h"
+#include "engine/query_commands.h"
 #include "engine/strings.h"
 #include "engine/variables.h"
 #include "graphics/composition.h"
@@ -32,6 +33,7 @@ void RegisterAllCommands() {
     RegisterWaitCommands();
     RegisterDisplayCommands();
     RegisterArchiveCommands();
+    RegisterQueryCommands();
     RegisterFileCommands();
     RegisterCsvCommands();
     RegisterSoundCommands();

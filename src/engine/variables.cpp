@@ -298,3 +298,32 @@ void RegisterVariableCommands() {
     SetCommandHandler("stralias", CmdStralias);
     SetCommandHandler("globalon", CmdGlobalon);
 }
+
+// A numeric target whose variable number is read with ReadExpression after the `%`.
+int32_t& QueryNumTargetExpr(const char* title, const char* message) {
+    SkipBlanks();
+    if (PeekByte() != '%') ReportError(title, Utf8ToCp932(message));
+    ++engine.scriptPos;
+    return NumVar(ReadExpression());
+}
+
+std::string& QueryStrTargetExpr(const char* message) {
+    SkipBlanks();
+    if (PeekByte() != '$') ReportError("構文エラー", Utf8ToCp932(message));
+    ++engine.scriptPos;
+    return StrVar(ReadExpression());
+}
+
+int32_t& QueryNumTarget(const char* title, const char* message) {
+    SkipBlanks();
+    if (PeekByte() != '%') ReportError(title, Utf8ToCp932(message));
+    ++engine.scriptPos;
+    return NumVar(ReadNumber());
+}
+
+std::string& QueryStrTarget(const char* message) {
+    SkipBlanks();
+    if (PeekByte() != '$') ReportError("構文エラー", Utf8ToCp932(message));
+    ++engine.scriptPos;
+    return StrVar(ReadNumber());
+}

@@ -96,3 +96,11 @@ void ClearGlobalVariables();
 void ResetVariables();
 
 void RegisterVariableCommands();
+
+// A variable operand that must be a numeric (`%`) or string (`$`) variable, else the
+// error with this title and message (UTF-8). The Expr forms read the number as an
+// expression.
+int32_t& QueryNumTargetExpr(const char* title, const char* message);
+std::string& QueryStrTargetExpr(const char* message);
+int32_t& QueryNumTarget(const char* title, const char* message);
+std::string& QueryStrTarget(const char* message);

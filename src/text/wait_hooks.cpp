@@ -3,7 +3,7 @@
 #include "text/wait_hooks.h"
 
 #include "engine/engine_state.h"
-#include "engine/file_commands.h"
+#include "engine/query_commands.h"
 #include "engine/save_data.h"
 #include "engine/variables.h"
 #include "graphics/blend.h"

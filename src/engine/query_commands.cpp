@@ -1,13 +1,9 @@
-// The file and system-query commands: date, time, getversion, getreg, getini, readfile,
-// filecreate, fileremove, fileexist, labelexist, chkdbg, getret.
-#include "engine/file_commands.h"
+// The system-query commands: date, time, getversion, getreg, labelexist, chkdbg, getret.
+#include "engine/query_commands.h"
 
-#include <cstring>
 #include <ctime>
 #include <vector>
 
-#include "archive/archive.h"
-#include "archive/resource.h"
 #include "engine/dispatcher.h"
 #include "engine/engine_state.h"
 #include "engine/error.h"
@@ -50,34 +46,6 @@ std::string CutBytes(std::string_view s, size_t limit) {
     return std::string(s.substr(0, end));
 }
 
-// A numeric target whose variable number is read with ReadExpression after the `%`.
-int32_t& QueryNumTargetExpr(const char* title, const char* message) {
-    SkipBlanks();
-    if (PeekByte() != '%') ReportError(title, Utf8ToCp932(message));
-    ++engine.scriptPos;
-    return NumVar(ReadExpression());
-}
-
-std::string& QueryStrTargetExpr(const char* message) {
-    SkipBlanks();
-    if (PeekByte() != '$') ReportError("構文エラー", Utf8ToCp932(message));
-    ++engine.scriptPos;
-    return StrVar(ReadExpression());
-}
-
-int32_t& QueryNumTarget(const char* title, const char* message) {
-    SkipBlanks();
-    if (PeekByte() != '%') ReportError(title, Utf8ToCp932(message));
-    ++engine.scriptPos;
-    return NumVar(ReadNumber());
-}
-
-std::string& QueryStrTarget(const char* message) {
-    SkipBlanks();
-    if (PeekByte() != '$') ReportError("構文エラー", Utf8ToCp932(message));
-    ++engine.scriptPos;
-    return StrVar(ReadNumber());
-}
 
 std::tm LocalClock() {
     std::time_t now = std::time(nullptr);
@@ -128,69 +96,6 @@ void CmdGetreg() {
     target.clear();
 }
 
-// getini $n, file, section, key
-void CmdGetini() {
-    std::string& target = QueryStrTargetExpr("getiniの第一引数は文字変数です。");
-    std::string file, section, key;
-    ExpectComma();
-    ReadStringExpr(&file);
-    ExpectComma();
-    ReadStringExpr(&section);
-    ExpectComma();
-    ReadStringExpr(&key);
-    std::vector<uint8_t> bytes;
-    if (!IsSafeGameName(file) || !ReadWholeFile(file, &bytes)) {
-        target.clear();
-        return;
-    }
-    target = IniValue(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), section, key);
-}
-
-// readfile $n, file
-void CmdReadfile() {
-    std::string& target = QueryStrTarget("readfileの第一引数は文字変数です。");
-    ExpectComma();
-    std::string name;
-    ReadStringExpr(&name);
-    std::vector<uint8_t> bytes;
-    if (IsSafeGameName(name) && FileExists(name)) {
-        if (!ReadWholeFile(name, &bytes)) return;
-    } else {
-        std::string copy;
-        if (!FetchFromArchives(name, &copy)) return;
-        int64_t size = PathFileSize(copy);
-        if (size < 0 || !ReadPathRange(copy, 0, size_t(size), &bytes)) return;
-    }
-    const char* text = reinterpret_cast<const char*>(bytes.data());
-    const void* nul = std::memchr(text, 0, bytes.size());
-    target.assign(text, nul ? size_t(static_cast<const char*>(nul) - text) : bytes.size());
-}
-
-// filecreate file
-void CmdFilecreate() {
-    std::string name;
-    ReadStringExpr(&name);
-    if (IsSafeGameName(name)) WriteFileAtomic(name, "", 0);
-}
-
-// fileremove file
-void CmdFileremove() {
-    std::string name;
-    ReadStringExpr(&name);
-    if (IsSafeGameName(name)) RemoveFile(name);
-}
-
-// fileexist %n, file
-void CmdFileexist() {
-    int32_t& target = QueryNumTarget("エラー", "fileexistの第一引数は数字変数です。");
-    ExpectComma();
-    std::string name;
-    ReadStringExpr(&name);
-    ArchiveEntry entry;
-    target = (IsSafeGameName(name) && FileExists(name)) ||
-             (archiveSettings.enabled && LookupArchiveEntry(name, &entry));
-}
-
 // labelexist %n, label
 void CmdLabelexist() {
     int32_t& target = QueryNumTarget("エラー", "labelexistの第一引数は数字変数です。");
@@ -226,6 +131,7 @@ void CmdGetret() {
     }
 }
 
+
 }  // namespace
 
 std::string IniValue(std::string_view file, std::string_view section, std::string_view key) {
@@ -258,16 +164,11 @@ std::string IniValue(std::string_view file, std::string_view section, std::strin
     return {};
 }
 
-void RegisterFileCommands() {
+void RegisterQueryCommands() {
     SetCommandHandler("date", CmdDate);
     SetCommandHandler("time", CmdTime);
     SetCommandHandler("getversion", CmdGetversion);
     SetCommandHandler("getreg", CmdGetreg);
-    SetCommandHandler("getini", CmdGetini);
-    SetCommandHandler("readfile", CmdReadfile);
-    SetCommandHandler("filecreate", CmdFilecreate);
-    SetCommandHandler("fileremove", CmdFileremove);
-    SetCommandHandler("fileexist", CmdFileexist);
     SetCommandHandler("labelexist", CmdLabelexist);
     SetCommandHandler("chkdbg", CmdChkdbg);
     SetCommandHandler("getret", CmdGetret);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/engine_state.h"
-#include "engine/file_commands.h"
+#include "engine/query_commands.h"
 #include "support/scenario.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// The file, system-query and CSV commands, and the last result value that getret reads.
+// The system-query commands, and the last result value that getret reads.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -19,10 +19,4 @@ constexpr const char* kDebugMarkerName = "31415926";
 // to ASCII case, `;` comment lines, CR LF or LF); empty when absent. At most 255 bytes.
 std::string IniValue(std::string_view file, std::string_view section, std::string_view key);
 
-// Closes the CSV file: a file written is put in place of the old one in one step, a copy
-// fetched from the archives is deleted. Nothing happens when none is open.
-void CloseCsvFile();
-bool CsvFileOpen();
-
-void RegisterFileCommands();
-void RegisterCsvCommands();
+void RegisterQueryCommands();

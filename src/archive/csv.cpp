@@ -1,6 +1,8 @@
 // The CSV commands: csvopen, csvclose, csvread, csveof, csvwrite. One file at a time.
 // A file being written is held here and put in place by csvclose in one step, so that
 // neither a crash nor the end of the engine leaves half a file where the old one was.
+#include "archive/file_commands.h"
+
 #include <vector>
 
 #include "archive/archive.h"
@@ -8,7 +10,7 @@
 #include "engine/dispatcher.h"
 #include "engine/engine_state.h"
 #include "engine/error.h"
-#include "engine/file_commands.h"
+#include "engine/query_commands.h"
 #include "engine/readers.h"
 #include "engine/variables.h"
 #include "platform/files.h"
@@ -171,8 +173,6 @@ void CmdCsvwrite() {
 }
 
 }  // namespace
-
-bool CsvFileOpen() { return !csv.name.empty(); }
 
 void CloseCsvFile() {
     if (csv.name.empty()) return;
