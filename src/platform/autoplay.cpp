@@ -314,6 +314,16 @@ bool TakeReserved(EventKind kind, T&& take) {
 }
 }  // namespace
 
+const char* AnswerName(BoxAnswer a) {
+    switch (a) {
+    case BoxAnswer::Ok: return "ok";
+    case BoxAnswer::Cancel: return "cancel";
+    case BoxAnswer::Yes: return "yes";
+    case BoxAnswer::No: return "no";
+    }
+    return "ok";
+}
+
 bool AutoplayTakeAnswer(BoxAnswer* answer) {
     return TakeReserved(EventKind::Answer, [&](const Event& e) { *answer = BoxAnswer(e.value); });
 }

@@ -20,6 +20,8 @@ uint32_t AutoplayNextDueMs(uint32_t nowMs);
 
 // The answer for the next message box, or false when none is queued.
 bool AutoplayTakeAnswer(BoxAnswer* answer);
+// An answer as the contract writes it after a message box: ok, cancel, yes, no.
+const char* AnswerName(BoxAnswer a);
 // The text for the next input dialog, or false when none is queued.
 bool AutoplayTakeText(std::string* text);
 bool AutoplayRunning();

@@ -64,16 +64,6 @@ void StartTimer(int period) {
 }
 void StopTimer() { headless.timerPeriod = 0; }
 
-const char* AnswerName(BoxAnswer a) {
-    switch (a) {
-    case BoxAnswer::Ok: return "ok";
-    case BoxAnswer::Cancel: return "cancel";
-    case BoxAnswer::Yes: return "yes";
-    case BoxAnswer::No: return "no";
-    }
-    return "ok";
-}
-
 BoxAnswer MessageBox(const std::string& title, const std::string& text, BoxButtons buttons, BoxIcon) {
     BoxAnswer answer = buttons == BoxButtons::YesNo ? BoxAnswer::Yes : BoxAnswer::Ok;
     AutoplayTakeAnswer(&answer);

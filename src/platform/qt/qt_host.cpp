@@ -222,16 +222,6 @@ QMessageBox::StandardButton ButtonFor(BoxAnswer a) {
     return QMessageBox::Ok;
 }
 
-const char* AnswerName(BoxAnswer a) {
-    switch (a) {
-    case BoxAnswer::Ok: return "ok";
-    case BoxAnswer::Cancel: return "cancel";
-    case BoxAnswer::Yes: return "yes";
-    case BoxAnswer::No: return "no";
-    }
-    return "ok";
-}
-
 BoxAnswer MessageBox(const std::string& title, const std::string& text, BoxButtons buttons, BoxIcon icon) {
     QMessageBox::Icon qtIcon = QMessageBox::NoIcon;
     switch (icon) {
