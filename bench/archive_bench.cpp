@@ -11,6 +11,8 @@
 
 #include "archive/archive.h"
 #include "archive/encoders.h"
+#include "archive/lzss.h"
+#include "archive/picture_codec.h"
 #include "platform/files.h"
 
 #ifdef CORVANE_HAVE_ZLIB

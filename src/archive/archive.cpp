@@ -5,6 +5,8 @@
 #include <cstring>
 #include <deque>
 
+#include "archive/lzss.h"
+#include "archive/picture_codec.h"
 #include "platform/files.h"
 
 ArchiveSettings archiveSettings;
@@ -368,49 +370,6 @@ bool DecodeLzssEntry(const ArchiveEntry& entry, const EntrySpan& span, std::vect
     return out->size() == entry.decodedLength;
 }
 
-inline uint64_t LoadBigEndian64(const uint8_t* p) {
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-    return __builtin_bswap64(v);
-}
-
-// The byte at a ring position that no output has written yet.
-inline uint8_t InitialRing(int64_t sourceIndex) {
-    int64_t position = 239 + sourceIndex;   // sourceIndex is -256 .. -1
-    return position >= 0 ? 0x20 : 0;        // 239 to 255 were never cleared: zero here
-}
-
-// Bits most significant first, with zeros past the end and a flag when that happened.
-struct PictureBits {
-    const uint8_t* p;
-    const uint8_t* end;
-    uint64_t acc = 0;
-    int bits = 0;
-    bool overrun = false;
-
-    void Refill(int n) {
-        if (end - p >= 8) {
-            acc |= LoadBigEndian64(p) >> bits;
-            p += (63 - bits) >> 3;
-            bits |= 56;
-            return;
-        }
-        while (bits <= 56) {
-            if (p < end) acc |= uint64_t(*p++) << (56 - bits);
-            else if (bits < n) overrun = true;
-            else break;
-            bits += 8;
-        }
-    }
-    uint32_t Read(int n) {   // 1 <= n <= 16
-        if (bits < n) Refill(n);
-        uint32_t v = uint32_t(acc >> (64 - n));
-        acc <<= n;
-        bits -= n;
-        return v;
-    }
-};
-
 }  // namespace
 
 std::string FoldArchiveName(std::string_view name) {
@@ -545,144 +504,4 @@ bool ReadEntryToMemory(const ArchiveEntry& entry, EntryContents* out) {
     std::vector<uint8_t> in;
     return LocateEntry(entry, &span) && ReadSpan(span, std::min<uint64_t>(entry.storedLength, span.available), &in) &&
            DecodePicture(in.data(), in.size(), &out->picture);
-}
-
-bool DecodePictureFile(std::string_view path, Surface* out) {
-    std::vector<uint8_t> in;
-    return ReadWholeFile(path, &in) && DecodePicture(in.data(), in.size(), out);
-}
-
-void DecodeLzss(const uint8_t* in, size_t inSize, size_t maxOutput, std::vector<uint8_t>* out) {
-    constexpr size_t kSlack = 24;   // room for the last 8-byte copies
-    uint64_t bound = std::min<uint64_t>(maxOutput, MaxLzssOutput(inSize));
-    out->resize(size_t(bound) + kSlack);
-    uint8_t* o = out->data();
-    size_t n = 0;
-    const uint8_t* ip = in;
-    const uint8_t* end = in + inSize;
-    uint64_t acc = 0;
-    int bits = 0;
-    for (;;) {
-        if (bits < 13) {
-            if (end - ip >= 8) {
-                acc |= LoadBigEndian64(ip) >> bits;
-                ip += (63 - bits) >> 3;
-                bits |= 56;
-            } else {
-                while (bits <= 56 && ip < end) {
-                    acc |= uint64_t(*ip++) << (56 - bits);
-                    bits += 8;
-                }
-                if (bits < 9 || (bits < 13 && !(acc >> 63))) break;   // the input ran out
-            }
-        }
-        uint32_t top = uint32_t(acc >> 51);   // flag, then 8 bits, then 4 bits
-        if (top & 0x1000) {
-            if (n >= bound) break;
-            o[n++] = uint8_t(top >> 4);
-            acc <<= 9;
-            bits -= 9;
-            continue;
-        }
-        uint32_t position = (top >> 4) & 0xFF;
-        size_t length = (top & 15) + 2;
-        acc <<= 13;
-        bits -= 13;
-        // The ring holds the last 256 bytes made; write position r = (239 + n) mod 256.
-        size_t distance = ((239 + n - position - 1) & 255) + 1;
-        size_t copy = std::min<uint64_t>(length, bound - n);
-        if (distance > n) {
-            for (size_t k = 0; k < copy; ++k) {
-                int64_t source = int64_t(n + k) - int64_t(distance);
-                o[n + k] = source < 0 ? InitialRing(source) : o[source];
-            }
-        } else if (distance >= 8) {
-            const uint8_t* s = o + n - distance;
-            for (size_t k = 0; k < copy; k += 8) std::memcpy(o + n + k, s + k, 8);
-        } else {
-            const uint8_t* s = o + n - distance;
-            for (size_t k = 0; k < copy; ++k) o[n + k] = s[k];
-        }
-        n += copy;
-        if (copy < length) break;
-    }
-    out->resize(n);
-}
-
-bool DecodePicture(const uint8_t* in, size_t inSize, Surface* out) {
-    PictureBits br{in, in + inSize};
-    int32_t width = int32_t(br.Read(16)), height = int32_t(br.Read(16));
-    if (br.overrun || !PictureSizeAllowed(width, height)) return false;
-    // Each channel needs 8 bits and at least 3 bits per group of four: refuse a size the
-    // stream cannot hold before allocating for it.
-    uint64_t pixels = uint64_t(width) * uint64_t(height);
-    uint64_t groups = (pixels - 1 + 3) / 4;
-    if (32 + 3 * (8 + 3 * groups) > uint64_t(inSize) * 8) return false;
-
-    *out = Surface{};
-    out->width = width;
-    out->height = height;
-    out->bitsPerPixel = 24;
-    const size_t stride = size_t(StrideFor(24, width));
-    out->pixels.assign(stride * size_t(height), 0);
-    uint8_t* const bottomRow0 = out->pixels.data() + stride * size_t(height - 1);   // row 0 from the top
-
-    for (int channel = 0; channel < 3; ++channel) {
-        uint8_t v = uint8_t(br.Read(8));
-        uint8_t* p = bottomRow0 + channel;
-        *p = v;
-        if (pixels == 1 && br.overrun) return false;
-        // The zig-zag: `left` pixels remain in this row after the current one; at the
-        // end of a row the next pixel is the one below, and the direction turns.
-        int32_t left = width - 1;
-        std::ptrdiff_t step = 3;
-        uint64_t stored = 1;
-        for (uint64_t g = 0; g < groups; ++g) {
-            uint32_t n = br.Read(3);
-            int w = n == 0 ? 0 : n <= 6 ? int(n) + 2 : int(br.Read(1)) + 1;
-            int count = int(std::min<uint64_t>(4, pixels - stored));
-            bool lastGroup = stored + uint64_t(count) == pixels;
-            for (int k = 0; k < 4; ++k) {
-                if (w == 8) {
-                    v = uint8_t(br.Read(8));
-                } else if (w > 0) {
-                    uint32_t code = br.Read(w);
-                    v = (code & 1) ? uint8_t(v + (code + 1) / 2) : uint8_t(v - code / 2);
-                }
-                if (k >= count) continue;   // past the last row: read, not stored
-                if (left > 0) {
-                    p += step;
-                    --left;
-                } else {
-                    p -= stride;
-                    step = -step;
-                    left = width - 1;
-                }
-                *p = v;
-                if (lastGroup && k == count - 1 && br.overrun) return false;
-            }
-            stored += uint64_t(count);
-        }
-    }
-    return true;
-}
-
-void EncodeBmp24(const Surface& picture, std::vector<uint8_t>* out) {
-    const uint32_t imageSize = uint32_t(StrideFor(24, picture.width)) * uint32_t(picture.height);
-    out->assign(54, 0);
-    auto put = [&](size_t at, uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i) (*out)[at + size_t(i)] = uint8_t(v >> (8 * i));
-    };
-    (*out)[0] = 'B';
-    (*out)[1] = 'M';
-    put(2, 54 + imageSize, 4);
-    put(10, 54, 4);
-    put(14, 40, 4);
-    put(18, uint32_t(picture.width), 4);
-    put(22, uint32_t(picture.height), 4);
-    put(26, 1, 2);
-    put(28, 24, 2);
-    put(34, imageSize, 4);
-    out->insert(out->end(), picture.pixels.begin(), picture.pixels.begin() + std::min<size_t>(imageSize, picture.pixels.size()));
-    out->resize(54 + size_t(imageSize), 0);
 }

@@ -66,18 +66,6 @@ struct EntryContents {
 bool ReadEntryToMemory(const ArchiveEntry& entry, EntryContents* out);
 // The bytes of a kind 0 or kind 2 entry; false for kind 1 or an unreadable entry.
 bool ReadEntryBytes(const ArchiveEntry& entry, std::vector<uint8_t>* out);
-// A loose file holding one picture-compression stream (no archive header).
-bool DecodePictureFile(std::string_view cp932Path, Surface* out);
-
-// The decoders over memory.
-// LZSS with the 256-byte ring; ends when the input runs out or maxOutput bytes are made.
-void DecodeLzss(const uint8_t* in, size_t inSize, size_t maxOutput, std::vector<uint8_t>* out);
-// Picture compression into a 24-bit bottom-up surface; false when the stream is corrupt.
-bool DecodePicture(const uint8_t* in, size_t inSize, Surface* out);
-// The most LZSS output a stream of inSize bytes can make (17 bytes per 13 bits).
-inline uint64_t MaxLzssOutput(uint64_t inSize) { return inSize * 8 / 13 * 17 + 17; }
-// A 24-bit surface as a BMP file.
-void EncodeBmp24(const Surface& picture, std::vector<uint8_t>* out);
 
 // The table of one archive file, in file order; for the author's tool and the scan.
 struct ArchiveTableEntry {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "archive/archive.h"
+#include "archive/picture_codec.h"
 #include "archive/resource.h"
 #include "engine/dispatcher.h"
 #include "engine/error.h"

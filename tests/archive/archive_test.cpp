@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "archive/archive.h"
+#include "archive/picture_codec.h"
 #include "archive_support.h"
 #include "platform/files.h"
 #include "support/in_game_dir.h"

@@ -7,6 +7,8 @@
 
 #include "archive/archive.h"
 #include "archive/encoders.h"
+#include "archive/lzss.h"
+#include "archive/picture_codec.h"
 
 namespace {
 

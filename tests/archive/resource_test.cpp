@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "archive/resource.h"
+#include "archive/picture_codec.h"
 #include "archive_support.h"
 #include "engine/engine_state.h"
 #include "platform/files.h"

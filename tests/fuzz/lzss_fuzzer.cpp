@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "archive/archive.h"
 #include "archive/encoders.h"
+#include "archive/lzss.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 3) return 0;

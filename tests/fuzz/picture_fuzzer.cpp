@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "archive/archive.h"
 #include "archive/encoders.h"
+#include "archive/picture_codec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Surface picture;
