@@ -32,8 +32,6 @@ struct ThreadRunner {
 };
 ThreadRunner runner;
 
-bool ValidChannel(int ch) { return ch >= 0 && ch < kChannelCount; }
-
 // One pass of the music thread; returns the pause before the next one.
 uint32_t MusicThreadPass(uint32_t now, bool onEngineThread) {
     uint32_t pause = 50;

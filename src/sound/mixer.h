@@ -11,6 +11,7 @@
 #include "platform/sound_decoders.h"
 
 constexpr int kChannelCount = 52;
+inline bool ValidChannel(int ch) { return ch >= 0 && ch < kChannelCount; }
 enum : int { kMusicVoice = 52, kWaveVoice = 53, kMidiVoice = 54, kCdVoice = 55, kVoiceCount = 56 };
 constexpr int32_t kSilentCentibels = -10000;
 

@@ -2,17 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <mutex>
 
 #include "archive/archive.h"
 #include "archive/resource.h"
-#include "engine/dispatcher.h"
 #include "engine/engine_state.h"
 #include "engine/error.h"
-#include "engine/readers.h"
-#include "engine/variables.h"
 #include "platform/files.h"
 #include "platform/host.h"
 #include "shell/environment.h"
@@ -26,8 +22,6 @@
 SoundState sound;
 
 namespace {
-
-bool ValidChannel(int ch) { return ch >= 0 && ch < kChannelCount; }
 
 bool SkipHurries() { return input.skipMode || SkipKeyHeld(); }
 
@@ -85,10 +79,6 @@ void FadeIn(int32_t target, int32_t duration) {
         PaceFadeStep(t0, &step, &d);
     }
     SetMusicVolume(target);
-}
-
-void CheckVolume(int32_t attenuation) {
-    if (attenuation < 0 || attenuation > 100) ReportError("エラー", Utf8ToCp932("ボリュームは０～１００です。"));
 }
 
 // The bytes to load for a numbered channel: WAV and Ogg as they are (WAV only for
@@ -436,245 +426,4 @@ void ApplyStoredVolumes(int32_t voice, int32_t se, int32_t bgm) {
 
 void SoundAtExit() {
     if (cdRestoreVolume != -1) SetCdVolume(cdRestoreVolume);
-}
-
-// ---- commands -------------------------------------------------------------------------
-
-namespace {
-
-std::string ReadName() {
-    std::string name;
-    ReadStringExpr(&name);
-    return name;
-}
-
-// A music command plays music, not a voice of the "mv" shortcut.
-void MusicCommand(bool loop, bool saved) {
-    std::string name = ReadName();
-    sound.voiceOnMusic = false;
-    if (name.empty()) {
-        MusicStop();
-        return;
-    }
-    MusicPlay(name, loop);
-    sound.musicSaved = saved;
-}
-
-// bgm name / mp3loop name
-void CmdBgm() { MusicCommand(true, true); }
-// bgmonce name / mp3 name
-void CmdBgmonce() { MusicCommand(false, false); }
-// bgmsave name / mp3save name
-void CmdBgmsave() { MusicCommand(false, true); }
-// bgmstop / mp3stop
-void CmdBgmstop() { MusicStop(); }
-
-// loopbgm intro, loop
-void CmdLoopbgm() {
-    std::string intro = ReadName();
-    ExpectComma();
-    std::string loop = ReadName();
-    if (intro.empty()) {
-        LoopMusicStop();
-        return;
-    }
-    LoopMusicPlay(intro, loop);
-    sound.musicSaved = true;
-}
-// loopbgmstop
-void CmdLoopbgmstop() { LoopMusicStop(); }
-
-// bgmfadeout ms / mp3fadeout ms
-void CmdBgmfadeout() { sound.bgmFadeOutTime = ReadExpression(); }
-// bgmfadein ms / mp3fadein ms
-void CmdBgmfadein() { sound.bgmFadeInTime = ReadExpression(); }
-
-void PlayCommand(bool loop) {
-    std::string name = ReadName();
-    if (!name.empty() && name[0] == '*')
-        CdPlay(std::atoi(name.c_str() + 1), loop);
-    else
-        MidiPlay(name, loop);
-}
-// play name | "*track"
-void CmdPlay() { PlayCommand(true); }
-// playonce name | "*track"
-void CmdPlayonce() { PlayCommand(false); }
-// playstop
-void CmdPlaystop() {
-    CdStopWithFade();
-    MidiStop();
-}
-
-// wave name
-void CmdWave() {
-    std::string name = ReadName();
-    sound.stopWaveOnClick = false;
-    if (name.empty())
-        WaveStop();
-    else
-        WavePlay(name, false);
-}
-// waveloop name
-void CmdWaveloop() {
-    std::string name = ReadName();
-    sound.stopWaveOnClick = false;
-    WavePlay(name, true);
-}
-// wavestop
-void CmdWavestop() { WaveStop(); }
-
-int ReadChannelThenName(std::string* name) {
-    int ch = ReadExpression();
-    ExpectComma();
-    *name = ReadName();
-    return ch;
-}
-// dwave ch, name
-void CmdDwave() {
-    std::string name;
-    int ch = ReadChannelThenName(&name);
-    if (name.empty()) DwaveStop(ch);
-    else DwavePlay(ch, name, false);
-}
-// dwaveloop ch, name
-void CmdDwaveloop() {
-    std::string name;
-    int ch = ReadChannelThenName(&name);
-    sound.stopWaveOnClick = false;
-    if (name.empty()) DwaveStop(ch);
-    else DwavePlay(ch, name, true);
-}
-// dwaveload ch, name
-void CmdDwaveload() {
-    std::string name;
-    int ch = ReadChannelThenName(&name);
-    if (name.empty()) DwaveStop(ch);
-    else DwaveLoad(ch, name);
-}
-// dwaveplay ch
-void CmdDwaveplay() { DwaveStart(ReadExpression(), false); }
-// dwaveplayloop ch
-void CmdDwaveplayloop() { DwaveStart(ReadExpression(), true); }
-// dwavestop ch
-void CmdDwavestop() { DwaveStop(ReadExpression()); }
-
-// stop
-void CmdStop() {
-    CdStopWithFade();
-    MidiStop();
-    WaveStop();
-    MusicStop();
-}
-
-// voicevol n / defvoicevol n
-void CmdVoicevol() {
-    sound.voiceAttenuation = 100 - ReadExpression();
-    env.voiceAttenuation = sound.voiceAttenuation;
-    CheckVolume(sound.voiceAttenuation);
-    ApplyVolumeNow(0, sound.voiceAttenuation);
-}
-// sevol n / defsevol n
-void CmdSevol() {
-    sound.seAttenuation = 100 - ReadExpression();
-    env.seAttenuation = sound.seAttenuation;
-    CheckVolume(sound.seAttenuation);
-    for (int ch = 1; ch <= 49; ++ch) ApplyVolumeNow(ch, sound.seAttenuation);
-}
-// bgmvol n / mp3vol n / defbgmvol n / defmp3vol n
-void CmdBgmvol() {
-    int32_t a = 100 - ReadExpression();
-    sound.currentMusicAttenuation = a;
-    CheckVolume(a);
-    SetMusicVolume(a);
-    sound.bgmAttenuation = a;
-    env.bgmAttenuation = a;
-}
-// chvol ch, n
-void CmdChvol() {
-    int ch = ReadExpression();
-    ExpectComma();
-    int32_t n = ReadExpression();
-    if (n == -1) DwaveStop(ch);
-    else if (ValidChannel(ch)) ApplyVolumeNow(ch, 100 - n);
-}
-
-int32_t& ReadNumVarOperand(const char* message) {
-    SkipBlanks();
-    if (engine.scriptText[engine.scriptPos] != '%') ReportError("構文エラー", Utf8ToCp932(message));
-    ++engine.scriptPos;
-    return NumVar(ReadNumber());
-}
-// getvoicevol %var
-void CmdGetvoicevol() { ReadNumVarOperand("getvoicevolの第一引数は数字変数です。") = 100 - sound.voiceAttenuation; }
-// getsevol %var
-void CmdGetsevol() { ReadNumVarOperand("getsevolの第一引数は数字変数です。") = 100 - sound.seAttenuation; }
-// getbgmvol %var / getmp3vol %var
-void CmdGetbgmvol() {
-    ReadNumVarOperand("getbgmvolの第一引数は数字変数です。") = 100 - sound.currentMusicAttenuation;
-}
-
-// bgmdownmode n
-void CmdBgmdownmode() {
-    sound.bgmDownMode = ReadExpression();
-    env.bgmDownMode = sound.bgmDownMode;
-}
-// delbgmvol
-void CmdDelbgmvol() { sound.musicSliderHidden = true; }
-// mode_wave_demo
-void CmdModeWaveDemo() { sound.waveDemoMode = true; }
-// nodv
-void CmdNodv() { sound.dwaveErrorsOff = true; }
-// dsound
-void CmdDsound() { CreateDevice(); }
-// soundpressplgin "library|extension"
-void CmdSoundpressplgin() {
-    std::string text = ReadName();
-    if (sound.soundPressPlugins.size() >= 50) ReportError("エラー", Utf8ToCp932("Sound press plug-in設定が多すぎます。"));
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    sound.soundPressPlugins.push_back(text);
-}
-// voltest
-void CmdVoltest() {}
-
-}  // namespace
-
-void RegisterSoundCommands() {
-    for (const char* n : {"bgm", "mp3loop"}) SetCommandHandler(n, CmdBgm);
-    for (const char* n : {"bgmonce", "mp3"}) SetCommandHandler(n, CmdBgmonce);
-    for (const char* n : {"bgmsave", "mp3save"}) SetCommandHandler(n, CmdBgmsave);
-    for (const char* n : {"bgmstop", "mp3stop"}) SetCommandHandler(n, CmdBgmstop);
-    SetCommandHandler("loopbgm", CmdLoopbgm);
-    SetCommandHandler("loopbgmstop", CmdLoopbgmstop);
-    for (const char* n : {"bgmfadeout", "mp3fadeout"}) SetCommandHandler(n, CmdBgmfadeout);
-    for (const char* n : {"bgmfadein", "mp3fadein"}) SetCommandHandler(n, CmdBgmfadein);
-    SetCommandHandler("play", CmdPlay);
-    SetCommandHandler("playonce", CmdPlayonce);
-    SetCommandHandler("playstop", CmdPlaystop);
-    SetCommandHandler("wave", CmdWave);
-    SetCommandHandler("waveloop", CmdWaveloop);
-    SetCommandHandler("wavestop", CmdWavestop);
-    SetCommandHandler("dwave", CmdDwave);
-    SetCommandHandler("dwaveloop", CmdDwaveloop);
-    SetCommandHandler("dwaveload", CmdDwaveload);
-    SetCommandHandler("dwaveplay", CmdDwaveplay);
-    SetCommandHandler("dwaveplayloop", CmdDwaveplayloop);
-    SetCommandHandler("dwavestop", CmdDwavestop);
-    SetCommandHandler("stop", CmdStop);
-    for (const char* n : {"voicevol", "defvoicevol"}) SetCommandHandler(n, CmdVoicevol);
-    for (const char* n : {"sevol", "defsevol"}) SetCommandHandler(n, CmdSevol);
-    for (const char* n : {"bgmvol", "mp3vol", "defbgmvol", "defmp3vol"}) SetCommandHandler(n, CmdBgmvol);
-    SetCommandHandler("chvol", CmdChvol);
-    SetCommandHandler("getvoicevol", CmdGetvoicevol);
-    SetCommandHandler("getsevol", CmdGetsevol);
-    for (const char* n : {"getbgmvol", "getmp3vol"}) SetCommandHandler(n, CmdGetbgmvol);
-    SetCommandHandler("bgmdownmode", CmdBgmdownmode);
-    SetCommandHandler("delbgmvol", CmdDelbgmvol);
-    SetCommandHandler("mode_wave_demo", CmdModeWaveDemo);
-    SetCommandHandler("nodv", CmdNodv);
-    SetCommandHandler("dsound", CmdDsound);
-    SetCommandHandler("soundpressplgin", CmdSoundpressplgin);
-    SetCommandHandler("voltest", CmdVoltest);
-    RegisterCdCommands();
 }

@@ -86,4 +86,5 @@ void ApplyStoredVolumes(int32_t voice, int32_t se, int32_t bgm);
 // Runs when the process ends: the CD volume to restore.
 void SoundAtExit();
 
+// The sound commands (sound_commands.cpp), the CD ones with them.
 void RegisterSoundCommands();
