@@ -1,7 +1,6 @@
 // The system-query commands: date, time, getversion, getreg, labelexist, chkdbg, getret.
 #include "engine/query_commands.h"
 
-#include <ctime>
 #include <vector>
 
 #include "engine/dispatcher.h"
@@ -11,6 +10,7 @@
 #include "engine/readers.h"
 #include "engine/variables.h"
 #include "platform/files.h"
+#include "platform/host.h"
 
 LastResult lastResult;
 
@@ -46,13 +46,6 @@ std::string CutBytes(std::string_view s, size_t limit) {
     return std::string(s.substr(0, end));
 }
 
-
-std::tm LocalClock() {
-    std::time_t now = std::time(nullptr);
-    std::tm* t = std::localtime(&now);
-    return t ? *t : std::tm{};
-}
-
 // date %y, %m, %d
 void CmdDate() {
     int32_t& year = QueryNumTargetExpr("構文エラー", "dateの第一引数は数字変数です。");
@@ -60,10 +53,10 @@ void CmdDate() {
     int32_t& month = QueryNumTargetExpr("構文エラー", "dateの第ニ引数は数字変数です。");
     ExpectComma();
     int32_t& day = QueryNumTargetExpr("構文エラー", "dateの第三引数は数字変数です。");
-    std::tm t = LocalClock();
-    year = t.tm_year % 100;
-    month = t.tm_mon + 1;
-    day = t.tm_mday;
+    LocalTime t = host->LocalNow();
+    year = t.year % 100;
+    month = t.month;
+    day = t.day;
 }
 
 // time %h, %m, %s
@@ -73,10 +66,10 @@ void CmdTime() {
     int32_t& minute = QueryNumTargetExpr("構文エラー", "timeの第ニ引数は数字変数です。");
     ExpectComma();
     int32_t& second = QueryNumTargetExpr("構文エラー", "timeの第三引数は数字変数です。");
-    std::tm t = LocalClock();
-    hour = t.tm_hour;
-    minute = t.tm_min;
-    second = t.tm_sec;
+    LocalTime t = host->LocalNow();
+    hour = t.hour;
+    minute = t.minute;
+    second = t.second;
 }
 
 // getversion %n

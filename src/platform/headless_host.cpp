@@ -7,11 +7,13 @@
 #include <sstream>
 
 #include "platform/autoplay.h"
+#include "platform/local_time.h"
 
 namespace {
 
 struct Headless {
     uint32_t now = 0;
+    LocalTime clockStart;   // the local time when `now` was 0
     uint32_t maxTime = 600000;
     int timerPeriod = 0;
     uint32_t nextTimer = 0;
@@ -56,6 +58,7 @@ bool Poll(Message* out) {
 }
 
 uint32_t NowMs() { return headless.now; }
+LocalTime LocalNow() { return AddSeconds(headless.clockStart, headless.now / 1000); }
 void Sleep(uint32_t ms) { Advance(ms); }
 
 void StartTimer(int period) {
@@ -132,8 +135,8 @@ void DesktopSize(int* width, int* height) {
 
 const Host kHeadlessHost = {
     "headless", CreateWindow, ShowWindow, SetTitle, SetClientSize, Present, SetMenuBar,
-    SetMenuChecked, ShowMenuBar, SetFullScreen, Poll, NowMs, Sleep, StartTimer, StopTimer,
-    MessageBox, KeyHeld, PointerPos, WarpPointer, ColorDepth, InputText, Minimize,
+    SetMenuChecked, ShowMenuBar, SetFullScreen, Poll, NowMs, LocalNow, Sleep, StartTimer,
+    StopTimer, MessageBox, KeyHeld, PointerPos, WarpPointer, ColorDepth, InputText, Minimize,
     SliderDialog, ListDialog, OpenDebugWindow, DesktopSize,
 };
 
@@ -142,5 +145,6 @@ const Host kHeadlessHost = {
 const Host* OpenHeadlessHost(const HostOptions& options) {
     headless = Headless{};
     headless.maxTime = options.maxTimeMs;
+    headless.clockStart = options.clockStart ? *options.clockStart : RealLocalTime();
     return &kHeadlessHost;
 }

@@ -79,6 +79,12 @@ struct DebugWindowSpec {
     bool* open = nullptr;
 };
 
+// A date and time on the local clock.
+struct LocalTime {
+    int year = 1970, month = 1, day = 1;   // month 1 to 12
+    int hour = 0, minute = 0, second = 0;
+};
+
 struct Host {
     const char* name;
     // Make the main window hidden with a client area of width x height.
@@ -100,6 +106,8 @@ struct Host {
     bool (*Poll)(Message* out);
     // Milliseconds on a monotonic clock (virtual in the headless host).
     uint32_t (*NowMs)();
+    // The local date and time (virtual in the headless host, advancing with NowMs).
+    LocalTime (*LocalNow)();
     void (*Sleep)(uint32_t ms);
     void (*StartTimer)(int periodMs);
     void (*StopTimer)();

@@ -10,6 +10,7 @@
 #include "platform/headless_host.h"
 #include "platform/host.h"
 #include "platform/host_options.h"
+#include "platform/local_time.h"
 #include "shell/initialise.h"
 #include "shell/window.h"
 #ifdef CORVANE_HAVE_QT
@@ -27,6 +28,9 @@ const char kUsage[] =
     "  --shots DIR        folder for the pictures written by `shot`\n"
     "  --audio-out FILE   write the mixed sound as a 44100 Hz 16-bit stereo WAV file\n"
     "  --max-time MS      with --headless, end after MS ms of engine time (default 600000)\n"
+    "  --clock YYYY-MM-DDTHH:MM:SS\n"
+    "                     with --headless, the local time when the run starts (default:\n"
+    "                     the real one); it goes on with the engine time\n"
     "  --lock NAME        name of the single-instance lock\n"
     "  --menu-dump FILE   at the end, write the menu bar with its check marks to FILE\n"
     "  --help, --version\n"
@@ -82,6 +86,12 @@ int main(int argc, char** argv) {
         } else if (arg == "--max-time") {
             if (!value(&v) || !ParseMs(v.c_str(), &options.maxTimeMs))
                 return BadCommandLine("--max-time needs a number of milliseconds");
+        } else if (arg == "--clock") {
+            LocalTime start;
+            const std::string form = "--clock needs a real date and time as YYYY-MM-DDTHH:MM:SS";
+            if (!value(&v)) return BadCommandLine(form);
+            if (!ParseLocalTime(v, &start)) return BadCommandLine(form + ", not " + v);
+            options.clockStart = start;
         } else if (arg == "--lock") {
             if (!value(&options.lockName) || options.lockName.empty())
                 return BadCommandLine("--lock needs a name");

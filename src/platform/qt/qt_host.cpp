@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "platform/autoplay.h"
+#include "platform/local_time.h"
 #include "platform/qt/qt_window.h"
 #include "platform/text_conv.h"
 
@@ -482,9 +483,9 @@ void DesktopSize(int* width, int* height) {
 
 const Host kQtHost = {
     "qt", CreateWindow, ShowWindow, SetTitle, SetClientSize, Present, SetMenuBar,
-    SetMenuChecked, ShowMenuBar, SetFullScreen, Poll, NowMs, Sleep, StartTimer, StopTimer,
-    MessageBox, KeyHeld, PointerPos, WarpPointer, ColorDepth, InputText, Minimize,
-    SliderDialog, ListDialog, OpenDebugWindow, DesktopSize,
+    SetMenuChecked, ShowMenuBar, SetFullScreen, Poll, NowMs, RealLocalTime, Sleep,
+    StartTimer, StopTimer, MessageBox, KeyHeld, PointerPos, WarpPointer, ColorDepth,
+    InputText, Minimize, SliderDialog, ListDialog, OpenDebugWindow, DesktopSize,
 };
 
 // While Qt starts, its messages are held back: a platform plugin that cannot reach the
