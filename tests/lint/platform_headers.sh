@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
-# Only src/platform/ may include toolkit, OS-service or media-library headers.
+# Only src/platform/ may use the operating system's services and read the clock. Media
+# and toolkit headers are kept out by the build (cmake/fence); these cannot be, because
+# the standard library includes them itself.
 set -u
 src="$2/src"
-pattern='^\s*#\s*include\s*[<"](Q[A-Za-z]+|SDL[^>"]*|ft2build\.h|freetype/|fontconfig/|iconv\.h|jpeglib\.h|png\.h|gif_lib\.h|vorbis/|mpg123\.h|sndfile\.h|fluidsynth\.h|libav|pixman|dlfcn\.h|unistd\.h|fcntl\.h|dirent\.h|spawn\.h|pthread\.h|sys/|X11/|wayland|alsa/|pulse/)'
-leaks=$(grep -rnE "$pattern" "$src" --include='*.cpp' --include='*.h' | grep -v "^$src/platform/")
+headers='^\s*#\s*include\s*[<"](unistd\.h|fcntl\.h|dlfcn\.h|dirent\.h|spawn\.h|pthread\.h|iconv\.h|sys/|X11/|thread>)'
+clocks='\b(system_clock|steady_clock|high_resolution_clock|clock_gettime|gettimeofday)\b|\b(localtime|gmtime)(_r)?\s*\(|std::time\s*\(|\btime\s*\(\s*(nullptr|NULL|0)\s*\)'
+# The music thread of src/sound runs beside the engine on the real clock; it is to move
+# behind the platform door and is left out until then.
+exempt="^$src/(platform/|sound/direct_sound\.cpp:)"
+leaks=$(grep -rnE "$headers|$clocks" "$src" --include='*.cpp' --include='*.h' |
+        grep -vE "$exempt" | grep -vE '^[^:]+:[0-9]+:\s*//')
 if [ -n "$leaks" ]; then
-  echo "headers that belong in src/platform/ only:"
+  echo "operating-system headers or clock readings that belong in src/platform/ only:"
   echo "$leaks"
   exit 1
 fi

@@ -1,0 +1,1 @@
+#error "SDL.h belongs to src/platform"

@@ -1,0 +1,1 @@
+#error "SDL2/SDL.h belongs to src/platform"

@@ -1,0 +1,1 @@
+#error "SDL2/SDL_video.h belongs to src/platform"

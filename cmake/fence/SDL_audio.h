@@ -1,0 +1,1 @@
+#error "SDL_audio.h belongs to src/platform"

@@ -1,0 +1,1 @@
+#error "SDL_video.h belongs to src/platform"

@@ -1,0 +1,1 @@
+#error "alsa/asoundlib.h belongs to src/platform"

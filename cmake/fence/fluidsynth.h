@@ -1,0 +1,1 @@
+#error "fluidsynth.h belongs to src/platform"

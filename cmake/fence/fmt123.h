@@ -1,0 +1,1 @@
+#error "fmt123.h belongs to src/platform"

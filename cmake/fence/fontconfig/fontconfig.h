@@ -1,0 +1,1 @@
+#error "fontconfig/fontconfig.h belongs to src/platform"

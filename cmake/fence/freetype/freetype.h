@@ -1,0 +1,1 @@
+#error "freetype/freetype.h belongs to src/platform"

@@ -1,0 +1,1 @@
+#error "freetype/ftbitmap.h belongs to src/platform"

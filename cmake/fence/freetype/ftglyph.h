@@ -1,0 +1,1 @@
+#error "freetype/ftglyph.h belongs to src/platform"

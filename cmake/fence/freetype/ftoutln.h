@@ -1,0 +1,1 @@
+#error "freetype/ftoutln.h belongs to src/platform"

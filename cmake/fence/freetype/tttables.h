@@ -1,0 +1,1 @@
+#error "freetype/tttables.h belongs to src/platform"

@@ -1,0 +1,1 @@
+#error "ft2build.h belongs to src/platform"

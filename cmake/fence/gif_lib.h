@@ -1,0 +1,1 @@
+#error "gif_lib.h belongs to src/platform"

@@ -1,0 +1,1 @@
+#error "jconfig.h belongs to src/platform"

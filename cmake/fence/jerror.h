@@ -1,0 +1,1 @@
+#error "jerror.h belongs to src/platform"

@@ -1,0 +1,1 @@
+#error "jmorecfg.h belongs to src/platform"

@@ -1,0 +1,1 @@
+#error "jpeglib.h belongs to src/platform"

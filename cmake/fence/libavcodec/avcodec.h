@@ -1,0 +1,1 @@
+#error "libavcodec/avcodec.h belongs to src/platform"

@@ -1,0 +1,1 @@
+#error "libavformat/avformat.h belongs to src/platform"

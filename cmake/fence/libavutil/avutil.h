@@ -1,0 +1,1 @@
+#error "libavutil/avutil.h belongs to src/platform"

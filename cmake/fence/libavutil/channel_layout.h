@@ -1,0 +1,1 @@
+#error "libavutil/channel_layout.h belongs to src/platform"

@@ -1,0 +1,1 @@
+#error "libavutil/frame.h belongs to src/platform"

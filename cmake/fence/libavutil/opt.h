@@ -1,0 +1,1 @@
+#error "libavutil/opt.h belongs to src/platform"

@@ -1,0 +1,1 @@
+#error "libavutil/samplefmt.h belongs to src/platform"

@@ -1,0 +1,1 @@
+#error "libpng16/png.h belongs to src/platform"

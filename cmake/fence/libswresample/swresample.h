@@ -1,0 +1,1 @@
+#error "libswresample/swresample.h belongs to src/platform"

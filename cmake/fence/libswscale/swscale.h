@@ -1,0 +1,1 @@
+#error "libswscale/swscale.h belongs to src/platform"

@@ -1,0 +1,1 @@
+#error "mpg123.h belongs to src/platform"

@@ -1,0 +1,1 @@
+#error "ogg/ogg.h belongs to src/platform"

@@ -1,0 +1,1 @@
+#error "out123.h belongs to src/platform"

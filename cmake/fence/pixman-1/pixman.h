@@ -1,0 +1,1 @@
+#error "pixman-1/pixman.h belongs to src/platform"

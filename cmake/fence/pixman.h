@@ -1,0 +1,1 @@
+#error "pixman.h belongs to src/platform"

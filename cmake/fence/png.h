@@ -1,0 +1,1 @@
+#error "png.h belongs to src/platform"

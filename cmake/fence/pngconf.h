@@ -1,0 +1,1 @@
+#error "pngconf.h belongs to src/platform"

@@ -1,0 +1,1 @@
+#error "pnglibconf.h belongs to src/platform"

@@ -1,0 +1,1 @@
+#error "pulse/pulseaudio.h belongs to src/platform"

@@ -1,0 +1,1 @@
+#error "pulse/simple.h belongs to src/platform"

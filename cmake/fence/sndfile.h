@@ -1,0 +1,1 @@
+#error "sndfile.h belongs to src/platform"

@@ -1,0 +1,1 @@
+#error "sndfile.hh belongs to src/platform"

@@ -1,0 +1,1 @@
+#error "turbojpeg.h belongs to src/platform"

@@ -1,0 +1,1 @@
+#error "vorbis/codec.h belongs to src/platform"

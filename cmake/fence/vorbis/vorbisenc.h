@@ -1,0 +1,1 @@
+#error "vorbis/vorbisenc.h belongs to src/platform"

@@ -1,0 +1,1 @@
+#error "vorbis/vorbisfile.h belongs to src/platform"

@@ -1,0 +1,1 @@
+#error "zconf.h belongs to src/platform"

@@ -1,0 +1,1 @@
+#error "zlib.h belongs to src/platform"
