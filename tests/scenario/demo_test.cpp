@@ -11,9 +11,10 @@
 
 namespace {
 
-// A copy of games/demo, so that the files a run leaves behind stay out of the source tree.
+// A copy of the demo as the build assembles it, so that the files a run leaves behind
+// stay out of the build folder.
 void CopyDemo(const GameDir& game) {
-    const std::filesystem::path demo = std::string(CORVANE_SOURCE_DIR) + "/games/demo";
+    const std::filesystem::path demo = CORVANE_DEMO_DIR;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(demo)) {
         if (!entry.is_regular_file()) continue;
         std::ifstream in(entry.path(), std::ios::binary);
@@ -28,7 +29,7 @@ bool Bright(const Rgb& c) { return c.r > 200 && c.g > 200 && c.b > 200; }
 TEST(Demo, PlaysToTheEndWithoutAReport) {
     GameDir game;
     CopyDemo(game);
-    ASSERT_TRUE(game.Exists("bg_dawn.bmp")) << "the demo pictures are drawn when the engine is built";
+    ASSERT_TRUE(game.Exists("bg_dawn.bmp")) << "no pictures in " CORVANE_DEMO_DIR "; building the engine draws them";
     std::string shots = game.path() + "/shots";
     // The title page, then the first page of the story; every later wait gets a click.
     RunResult r = game.RunWithAutoplay("shot title\nclick\nwait 3000\nshot first\nclick\n", {"--shots", shots});

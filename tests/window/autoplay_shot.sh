@@ -15,7 +15,7 @@ delay 600000
 end
 SCRIPT
 # A picture with gradients and edges, so that a pixel out of place shows.
-cp "$source_dir/games/demo/bg_dawn.bmp" "$work/game/"
+cp "$demo_dir/bg_dawn.bmp" "$work/game/"
 cat >"$work/autoplay.txt" <<'EVENTS'
 shot first
 wait 4000

@@ -15,7 +15,7 @@ bg "bg_dawn.bmp",1
 delay 600000
 goto *again
 SCRIPT
-cp "$source_dir/games/demo/bg_dawn.bmp" "$work/game/"
+cp "$demo_dir/bg_dawn.bmp" "$work/game/"
 cat >"$work/autoplay.txt" <<'EVENTS'
 menu 40002
 move 320 400

@@ -1,10 +1,11 @@
 # Sourced by the window tests (tests/window/*.sh): a desktop of their own under Xvfb,
 # a game folder, the engine run in a window, and helpers that find, photograph, drive
-# and close its windows. Arguments of every test: CORVANE SOURCE_DIR X11_CLOSE.
+# and close its windows. Arguments of every test: CORVANE DEMO_DIR X11_CLOSE, the demo
+# game as the build assembles it.
 set -euo pipefail
 
 corvane=$1
-source_dir=$2
+demo_dir=$2
 x11_close=$3
 work=$(mktemp -d)
 mkdir -m 700 "$work/runtime" "$work/game"
