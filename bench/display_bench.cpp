@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/main_loop.h"
 #include "engine/engine_state.h"
 #include "platform/text_conv.h"
 #include "text/display.h"
@@ -60,7 +61,7 @@ void BM_FullPageAtSpeedZero(benchmark::State& state) {
     for (const std::string& line : lines)
         if (Cells(line) != 23 - (&line == &lines.back() ? 1 : 0)) state.SkipWithError("the page is not 23 wide");
     for (auto _ : state) {
-        textWindow.cursorColumn = textWindow.cursorLine = 0;
+        textCursor.column = textCursor.line = 0;
         ClearTextLayer();
         for (const std::string& line : lines) ShowDisplayStatement(line.c_str(), 0);
         benchmark::DoNotOptimize(display.pixels.data());

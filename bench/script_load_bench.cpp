@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/dispatcher.h"
+#include "shell/modules.h"
 #include "engine/engine_state.h"
 #include "engine/game_reset.h"
 #include "engine/labels.h"
@@ -39,7 +40,7 @@ struct Fixture {
         static HostOptions options;
         options.maxTimeMs = 0xFFFFFFFF;
         host = OpenHeadlessHost(options);
-        BuildCommandTable();
+        JoinAllModules();
     }
     ~Fixture() { ChangeDirectory(previous); }
 };

@@ -185,10 +185,11 @@ void CloseCsvFile() {
     csv.fetchedPath.clear();
 }
 
-void RegisterCsvCommands() {
-    SetCommandHandler("csvopen", CmdCsvopen);
-    SetCommandHandler("csvclose", CmdCsvclose);
-    SetCommandHandler("csvread", CmdCsvread);
-    SetCommandHandler("csveof", CmdCsveof);
-    SetCommandHandler("csvwrite", CmdCsvwrite);
-}
+const CommandEntry kCsvCommandList[] = {
+    {"csvopen", CmdCsvopen},
+    {"csvclose", CmdCsvclose},
+    {"csvread", CmdCsvread},
+    {"csveof", CmdCsveof},
+    {"csvwrite", CmdCsvwrite},
+};
+const CommandTable csvCommands{kCsvCommandList};

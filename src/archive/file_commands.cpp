@@ -82,10 +82,11 @@ void CmdFileexist() {
 
 }  // namespace
 
-void RegisterFileCommands() {
-    SetCommandHandler("getini", CmdGetini);
-    SetCommandHandler("readfile", CmdReadfile);
-    SetCommandHandler("filecreate", CmdFilecreate);
-    SetCommandHandler("fileremove", CmdFileremove);
-    SetCommandHandler("fileexist", CmdFileexist);
-}
+const CommandEntry kFileCommandList[] = {
+    {"getini", CmdGetini},
+    {"readfile", CmdReadfile},
+    {"filecreate", CmdFilecreate},
+    {"fileremove", CmdFileremove},
+    {"fileexist", CmdFileexist},
+};
+const CommandTable fileCommands{kFileCommandList};

@@ -11,7 +11,7 @@
 #include "engine/readers.h"
 #include "platform/files.h"
 #include "platform/text_conv.h"
-#include "shell/library_cache.h"
+#include "archive/library_cache.h"
 
 namespace {
 
@@ -290,12 +290,13 @@ extern "C" int CVAGetFile(const char* name, char* archivePath, uint32_t* offset,
     return 1;
 }
 
-void RegisterArchiveCommands() {
-    SetCommandHandler("cva", CmdCva);
-    SetCommandHandler("cv2", CmdCv2);
-    SetCommandHandler("cv3", CmdCv3);
-    SetCommandHandler("cvadir", CmdCvadir);
-    SetCommandHandler("addcvadir", CmdAddcvadir);
-    SetCommandHandler("arc", CmdArc);
-    SetCommandHandler("noloaderror", CmdNoloaderror);
-}
+const CommandEntry kArchiveCommandList[] = {
+    {"cva", CmdCva},
+    {"cv2", CmdCv2},
+    {"cv3", CmdCv3},
+    {"cvadir", CmdCvadir},
+    {"addcvadir", CmdAddcvadir},
+    {"arc", CmdArc},
+    {"noloaderror", CmdNoloaderror},
+};
+const CommandTable archiveCommands{kArchiveCommandList};

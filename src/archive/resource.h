@@ -49,6 +49,8 @@ struct PluginFileInfo {
     uint32_t crc;
 };
 #pragma pack(pop)
+
+#include "engine/module.h"
 // int GetFileInfo(archive, 0, name, 0x80, info); int GetFile(archive, position, destFolder,
 // 0, null, 0): 0 is success. Paths are as the system sees them, names CP932.
 using PluginGetFileInfo = int (*)(const char* archive, int32_t offset, const char* name, uint32_t flag,
@@ -56,4 +58,4 @@ using PluginGetFileInfo = int (*)(const char* archive, int32_t offset, const cha
 using PluginGetFile = int (*)(const char* archive, int32_t position, const char* destination, uint32_t flag,
                               void* progress, int32_t data);
 
-void RegisterArchiveCommands();
+extern const CommandTable archiveCommands;

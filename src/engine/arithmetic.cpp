@@ -142,17 +142,18 @@ void CmdTrig() {
 
 }  // namespace
 
-void RegisterArithmeticCommands() {
-    SetCommandHandler("add", CmdAdd);
-    SetCommandHandler("sub", CmdSub);
-    SetCommandHandler("inc", CmdInc);
-    SetCommandHandler("dec", CmdDec);
-    SetCommandHandler("mul", CmdMul);
-    SetCommandHandler("div", CmdDiv);
-    SetCommandHandler("mod", CmdMod);
-    SetCommandHandler("rnd", CmdRnd);
-    SetCommandHandler("rnd2", CmdRnd2);
-    SetCommandHandler("sin", CmdTrig<0>);
-    SetCommandHandler("cos", CmdTrig<1>);
-    SetCommandHandler("tan", CmdTrig<2>);
-}
+const CommandEntry kArithmeticCommandList[] = {
+    {"add", CmdAdd},
+    {"sub", CmdSub},
+    {"inc", CmdInc},
+    {"dec", CmdDec},
+    {"mul", CmdMul},
+    {"div", CmdDiv},
+    {"mod", CmdMod},
+    {"rnd", CmdRnd},
+    {"rnd2", CmdRnd2},
+    {"sin", CmdTrig<0>},
+    {"cos", CmdTrig<1>},
+    {"tan", CmdTrig<2>},
+};
+const CommandTable arithmeticCommands{kArithmeticCommandList};

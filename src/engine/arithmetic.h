@@ -1,4 +1,6 @@
 // The arithmetic commands.
 #pragma once
 
-void RegisterArithmeticCommands();
+#include "engine/module.h"
+
+extern const CommandTable arithmeticCommands;

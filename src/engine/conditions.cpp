@@ -5,6 +5,7 @@
 #include "engine/dispatcher.h"
 #include "engine/engine_state.h"
 #include "engine/error.h"
+#include "engine/labels.h"
 #include "engine/main_loop.h"
 #include "engine/read_logs.h"
 #include "engine/readers.h"
@@ -124,7 +125,8 @@ void CmdNotif() { RunConditions(false); }
 
 }  // namespace
 
-void RegisterConditionCommands() {
-    SetCommandHandler("if", CmdIf);
-    SetCommandHandler("notif", CmdNotif);
-}
+const CommandEntry kConditionCommandList[] = {
+    {"if", CmdIf},
+    {"notif", CmdNotif},
+};
+const CommandTable conditionCommands{kConditionCommandList};

@@ -9,11 +9,9 @@
 #include "engine/game_reset.h"
 #include "engine/labels.h"
 #include "engine/readers.h"
+#include "engine/roles.h"
 #include "engine/variables.h"
-#include "shell/window.h"
-#include "sound/sound.h"
 
-void RegisterConditionCommands();
 
 namespace {
 
@@ -296,8 +294,8 @@ void CmdRgosub() {
 
 // end
 void CmdEnd() {
-    NotifyPluginsFinishing();
-    DestroyMainWindow(0);
+    pluginsFinishing();
+    EndRun(0);
 }
 
 // reset
@@ -305,13 +303,13 @@ void CmdReset() { GameStartReset(); }
 
 // definereset
 void CmdDefinereset() {
-    StopAllSound();
+    stopAllSound();
     engine.restartRequested = true;
 }
 
 // game
 void CmdGame() {
-    FinishWindowForGame();   // menu bar: the one removed by deletemenu leaves the window
+    finishWindowForGame();   // menu bar: the one removed by deletemenu leaves the window
     // Text window: defaultFontName is copied into textFontName and pageFontName.
     engine.gameStarted = true;
     // Menu bar: a menu replaced by resetmenu is attached and its check marks updated.
@@ -320,24 +318,24 @@ void CmdGame() {
 
 }  // namespace
 
-void RegisterControlCommands() {
-    SetCommandHandler("goto", CmdGoto);
-    SetCommandHandler("gosub", CmdGosub);
-    SetCommandHandler("return", CmdReturn);
-    SetCommandHandler("for", CmdFor);
-    SetCommandHandler("next", CmdNext);
-    SetCommandHandler("break", CmdBreak);
-    SetCommandHandler("noreturn", CmdNoreturn);
-    SetCommandHandler("jumpf", CmdJumpf);
-    SetCommandHandler("jumpb", CmdJumpb);
-    SetCommandHandler("skip", CmdSkip);
-    SetCommandHandler("tablegoto", CmdTablegoto);
-    SetCommandHandler("defsub", CmdDefsub);
-    SetCommandHandler("getparam", CmdGetparam);
-    SetCommandHandler("rgosub", CmdRgosub);
-    SetCommandHandler("end", CmdEnd);
-    SetCommandHandler("reset", CmdReset);
-    SetCommandHandler("definereset", CmdDefinereset);
-    SetCommandHandler("game", CmdGame);
-    RegisterConditionCommands();
-}
+const CommandEntry kControlCommandList[] = {
+    {"goto", CmdGoto},
+    {"gosub", CmdGosub},
+    {"return", CmdReturn},
+    {"for", CmdFor},
+    {"next", CmdNext},
+    {"break", CmdBreak},
+    {"noreturn", CmdNoreturn},
+    {"jumpf", CmdJumpf},
+    {"jumpb", CmdJumpb},
+    {"skip", CmdSkip},
+    {"tablegoto", CmdTablegoto},
+    {"defsub", CmdDefsub},
+    {"getparam", CmdGetparam},
+    {"rgosub", CmdRgosub},
+    {"end", CmdEnd},
+    {"reset", CmdReset},
+    {"definereset", CmdDefinereset},
+    {"game", CmdGame},
+};
+const CommandTable controlCommands{kControlCommandList};

@@ -9,12 +9,10 @@
 #include "engine/error.h"
 #include "engine/game_reset.h"
 #include "engine/labels.h"
-#include "engine/module_registry.h"
 #include "engine/main_loop.h"
 #include "engine/readers.h"
-#include "text/traps.h"
+#include "engine/roles.h"
 #include "engine/variables.h"
-#include "sound/voice.h"
 
 std::vector<std::string> defsubNames;
 
@@ -244,7 +242,7 @@ void RunCondition(const DecodedCommand& d, const char* s) {
     }
     // The goto is the next step's command; with no trap to check and no read flags to
     // set, that step would only record a save point and jump.
-    if (d.thenGoto && !trapState.armed && mainLoop.readFlags.empty() && LabelTargetValid(d.gotoTarget))
+    if (d.thenGoto && !AnyStepDutyArmed() && mainLoop.readFlags.empty() && LabelTargetValid(d.gotoTarget))
         TakeLabelTarget(d.gotoTarget);
     else
         engine.scriptPos = d.conditionEnd;   // the rest of the line runs
@@ -277,7 +275,7 @@ inline void RunHandler(const DecodedCommand& d) {
 
 // No part of a step but its command has work to do.
 inline bool StepsAreQuiet(bool definePhase) {
-    return !engine.resetPending && !engine.resetAtNextCommand && !trapState.armed && !debugState.windowOpen &&
+    return !engine.resetPending && !engine.resetAtNextCommand && !AnyStepDutyArmed() && !debugState.windowOpen &&
            mainLoop.readFlags.empty() && !PhaseEnds(definePhase);
 }
 
@@ -289,22 +287,6 @@ inline bool StepsAreQuiet(bool definePhase) {
     ReportError("構文エラー", Utf8ToCp932("不正な命令\"") + std::string(name) + Utf8ToCp932("\"です。"));
 }
 
-bool TryVoiceShortcut(std::string_view name) {
-    if (name[0] == 'v' || name[0] == 'V') {
-        PlayVoiceShortcut(VoiceShortcut::Wave, name.substr(1), name);
-        return true;
-    }
-    if (name.size() >= 2 && (name[0] == 'd' || name[0] == 'D') && name[1] == 'v') {
-        PlayVoiceShortcut(VoiceShortcut::DirectSound, name.substr(2), name);
-        return true;
-    }
-    if (name.size() >= 2 && (name[0] == 'm' || name[0] == 'M') && name[1] == 'v') {
-        PlayVoiceShortcut(VoiceShortcut::Mp3, name.substr(2), name);
-        return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 void SetCommandHandler(std::string_view name, CommandHandler handler) {
@@ -312,14 +294,11 @@ void SetCommandHandler(std::string_view name, CommandHandler handler) {
     if (s) s->handler = handler;
 }
 
-bool IsBuiltinCommand(std::string_view name) { return Find(name) != nullptr; }
-
 void BuildCommandTable() {
     static bool built = false;
     if (built) return;
     built = true;
     for (int i = 0; i < kCommandNameCount; ++i) Insert(kCommandNames[i]);
-    RegisterAllCommands();
 }
 
 void AddUserCommand(const std::string& name) {
@@ -433,6 +412,6 @@ void Dispatch(const std::string& token, bool definePhase) {
         s->handler();
         return;
     }
-    if (!name.empty() && TryVoiceShortcut(name)) return;
+    if (!name.empty() && playVoiceShortcut(name)) return;
     UnknownCommand(name);
 }

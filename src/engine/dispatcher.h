@@ -6,13 +6,13 @@
 #include <string_view>
 #include <vector>
 
-using CommandHandler = void (*)();
+#include "engine/module.h"
 
 // Attaches a handler to a built-in name; the name must be in the command table.
 void SetCommandHandler(std::string_view name, CommandHandler handler);
-// Builds the lookup and lets every module attach its handlers. Once per process.
+// Builds the lookup of the built-in names; the rooms attach their handlers as they join.
+// Once per process.
 void BuildCommandTable();
-bool IsBuiltinCommand(std::string_view name);
 
 // Runs one command whose lower-case name was just read.
 void Dispatch(const std::string& name, bool definePhase);

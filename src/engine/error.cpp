@@ -5,10 +5,10 @@
 #include "engine/dispatcher.h"
 #include "engine/engine_state.h"
 #include "engine/readers.h"
+#include "engine/roles.h"
 #include "engine/save_data.h"
 #include "platform/files.h"
 #include "platform/text_conv.h"
-#include "shell/window.h"
 
 DebugState debugState;
 
@@ -57,10 +57,10 @@ void ReportError(const char* title, std::string_view message) {
     std::string copy(message);
     if (debugState.errorSaveOn) SaveErrorSlot();
     std::string text = BuildErrorText(copy);
-    NotifyPluginsFinishing();
+    pluginsFinishing();
     host->MessageBox(title, Cp932ToUtf8(text), BoxButtons::Ok, BoxIcon::None);
-    StopEverythingThatSounds();
-    DestroyMainWindow(1);
+    stopAllSound();
+    EndRun(1);
 }
 
 namespace {
@@ -100,7 +100,8 @@ void TraceValue(std::string_view text) {
     AppendDebugLog(std::string(text));
 }
 
-void RegisterErrorCommands() {
-    SetCommandHandler("debuglog", CmdDebuglog);
-    SetCommandHandler("errorsave", CmdErrorsave);
-}
+const CommandEntry kErrorCommandList[] = {
+    {"debuglog", CmdDebuglog},
+    {"errorsave", CmdErrorsave},
+};
+const CommandTable errorCommands{kErrorCommandList};

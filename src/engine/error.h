@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/text_conv.h"   // messages are written as UTF-8 literals through Utf8ToCp932
+#include "engine/module.h"
 
 // Shows the report (message, file and line, the last lines of the script) and ends
 // the program with status 1; never returns. `title` is UTF-8, `message` CP932.
@@ -34,4 +35,4 @@ extern DebugState debugState;
 void TraceCommand(std::string_view name);
 void TraceValue(std::string_view text);
 
-void RegisterErrorCommands();
+extern const CommandTable errorCommands;

@@ -10,6 +10,7 @@
 #include "engine/engine_state.h"
 #include "engine/read_logs.h"
 #include "engine/variables.h"
+#include "engine/module.h"
 
 struct Label {
     int32_t position;
@@ -97,4 +98,5 @@ inline void NextIteration() {
     engine.scriptPos = StackPosition(resume, kNextMismatch);
 }
 
-void RegisterControlCommands();
+extern const CommandTable controlCommands;
+extern const CommandTable conditionCommands;   // if, notif: conditions.cpp

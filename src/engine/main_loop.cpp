@@ -12,13 +12,13 @@
 #include "engine/readers.h"
 #include "engine/save_data.h"
 #include "engine/variables.h"
+#include "engine/input.h"
+#include "platform/host.h"
 #include "platform/host_options.h"
-#include "shell/window.h"
-#include "text/display.h"
-#include "text/text_window.h"
-#include "text/traps.h"
 
 MainLoopState mainLoop;
+LineReading lineReading;
+TextCursor textCursor;
 
 namespace {
 
@@ -29,8 +29,8 @@ void RunNameTag() {
     int32_t p = engine.scriptPos + 1;
     std::string tag;
     while (s[p] != ']' && s[p] != '\n' && s[p] != '\0') tag += s[p++];
-    SetCurrentTag(tag);
-    JumpToLabel(displaySettings.pretextgosubLabel);
+    setCurrentTag(tag);
+    JumpToLabel(lineReading.pretextgosubLabel);
     savePoint.on = false;
     mainLoop.lineTagDone = true;
 }
@@ -77,11 +77,11 @@ bool AtLineStart() {
 }
 
 void RunDisplayStatement(bool definePhase) {
-    if (!mainLoop.lineTagDone && displaySettings.pretextgosub && AtLineStart()) {
+    if (!mainLoop.lineTagDone && lineReading.pretextgosub && AtLineStart()) {
         if (StepRecordsSavePoint(definePhase)) RecordSavePoint(engine.scriptPos);
         PushReturn(engine.scriptPos);
-        SetCurrentTag("");
-        JumpToLabel(displaySettings.pretextgosubLabel);
+        setCurrentTag("");
+        JumpToLabel(lineReading.pretextgosubLabel);
         savePoint.on = false;
         mainLoop.lineTagDone = true;
         return;
@@ -116,7 +116,7 @@ void RunDisplayStatement(bool definePhase) {
             braced = true;
             continue;
         }
-        if (displaySettings.textgosub && (c == '@' || c == '\\')) {
+        if (lineReading.textgosub && (c == '@' || c == '\\')) {
             line += char(c);
             ++engine.scriptPos;
             cutAtWait = true;
@@ -136,11 +136,12 @@ void RunDisplayStatement(bool definePhase) {
         ++engine.scriptPos;
     }
     if (!cutAtWait) {
-        if (displaySettings.linepage) line += '\\';
-        if (displaySettings.linepage2)
-            line += textWindow.cursorLine >= textWindow.rows - displaySettings.linepage2Margin ? '\\' : '@';
+        if (lineReading.linepage) line += '\\';
+        if (lineReading.linepage2)
+            line += pageNearlyFull(lineReading.linepage2Margin) ? '\\' : '@';
     }
-    ShowDisplayStatement(line.c_str(), 0);
+    TakeSavePointSnapshot();   // the statement may wait, and a save from there needs it
+    showDisplayStatement(line.c_str());
     if (engine.resetAtNextCommand) GameStartReset();
 }
 
@@ -167,7 +168,7 @@ void Step(bool definePhase, std::string& token) {
         GameStartReset();
         engine.resetPending = false;
     }
-    CheckTraps();
+    RunStepDuties();
     const char* s = engine.scriptText.data();
     unsigned char c = uint8_t(s[engine.scriptPos]);
     if (StepRecordsSavePoint(definePhase)) RecordSavePoint(engine.scriptPos);
@@ -177,7 +178,7 @@ void Step(bool definePhase, std::string& token) {
         ReportError("スクリプトエラー", Utf8ToCp932("ファイルの終端に達しました。"));
     case '\t': case '\n': case ' ': case ':': case '~':
         ++engine.scriptPos;
-        if (trapState.armed || !mainLoop.readFlags.empty()) return;
+        if (AnyStepDutyArmed() || !mainLoop.readFlags.empty()) return;
         SkipSeparatorsAndComments();
         // A command right after the run: the next step would begin exactly like this
         // one (nothing can set a reset or arm a trap between two steps), so it runs now.
@@ -198,13 +199,13 @@ void Step(bool definePhase, std::string& token) {
         return;
     default: break;
     }
-    if (c == '[' && displaySettings.pretextgosub) {
+    if (c == '[' && lineReading.pretextgosub) {
         if (s[engine.scriptPos + 1] == '[') ++engine.scriptPos;
         RunNameTag();
         return;
     }
-    if (c == 0x81 && uint8_t(s[engine.scriptPos + 1]) == 0x79 && displaySettings.pretextgosub &&
-        displaySettings.zenkakko) {
+    if (c == 0x81 && uint8_t(s[engine.scriptPos + 1]) == 0x79 && lineReading.pretextgosub &&
+        lineReading.zenkakko) {
         RewriteFullWidthBrackets();
         ++engine.scriptPos;
         RunNameTag();
@@ -237,7 +238,6 @@ void RunMainLoop(bool definePhase) {
     if (definePhase) ChargeCommandBudget(kRestartCost);   // a restart reloads the whole script
     if (definePhase) {
         JumpToLabel("define");
-        ClearTrapLabels();
         engine.gameStarted = false;
     }
     SkipBlanks();

@@ -3,12 +3,34 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/engine_state.h"
+#include "engine/roles.h"
 #include "engine/save_data.h"
 #include "platform/host_options.h"
-#include "text/text_window.h"
+
+// How the main loop reads the lines of text it hands to the text engine.
+struct LineReading {
+    bool pretextgosub = false;       // a subroutine before each text line
+    std::string pretextgosubLabel;
+    bool zenkakko = false;           // 【name】 at a line start is a name tag
+    bool textgosub = false;          // @ and \ call a subroutine: the line is cut there
+    std::string textgosubLabel;
+    bool linepage = false;           // every text line ends in a page wait
+    bool linepage2 = false;          // ... or a click wait until the margin is reached
+    int32_t linepage2Margin = 0;     // the clickstr margin too: both commands set it
+};
+extern LineReading lineReading;
+
+// Where the next character of the page goes, in cells. At (0, 0) the page is empty:
+// a step there records a save point.
+struct TextCursor {
+    int32_t column = 0, line = 0;
+};
+extern TextCursor textCursor;
+
 
 struct MainLoopState {
     bool lineTagDone = false;
@@ -41,7 +63,7 @@ inline bool PhaseEnds(bool definePhase) {
 }
 // In the game phase, a step at the top left of an empty page is a save point.
 inline bool StepRecordsSavePoint(bool definePhase) {
-    return !definePhase && textWindow.cursorColumn == 0 && textWindow.cursorLine == 0 && savePoint.on;
+    return !definePhase && savePoint.on && textCursor.column == 0 && textCursor.line == 0;
 }
 constexpr struct StepSeparators {
     bool is[256] = {};

@@ -157,12 +157,13 @@ std::string IniValue(std::string_view file, std::string_view section, std::strin
     return {};
 }
 
-void RegisterQueryCommands() {
-    SetCommandHandler("date", CmdDate);
-    SetCommandHandler("time", CmdTime);
-    SetCommandHandler("getversion", CmdGetversion);
-    SetCommandHandler("getreg", CmdGetreg);
-    SetCommandHandler("labelexist", CmdLabelexist);
-    SetCommandHandler("chkdbg", CmdChkdbg);
-    SetCommandHandler("getret", CmdGetret);
-}
+const CommandEntry kQueryCommandList[] = {
+    {"date", CmdDate},
+    {"time", CmdTime},
+    {"getversion", CmdGetversion},
+    {"getreg", CmdGetreg},
+    {"labelexist", CmdLabelexist},
+    {"chkdbg", CmdChkdbg},
+    {"getret", CmdGetret},
+};
+const CommandTable queryCommands{kQueryCommandList};

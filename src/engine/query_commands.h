@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/module.h"
+
 // Set by csvread, the save commands, the text-input field and plug-ins; read by getret.
 struct LastResult {
     int32_t number = 0;
@@ -19,4 +21,4 @@ constexpr const char* kDebugMarkerName = "31415926";
 // to ASCII case, `;` comment lines, CR LF or LF); empty when absent. At most 255 bytes.
 std::string IniValue(std::string_view file, std::string_view section, std::string_view key);
 
-void RegisterQueryCommands();
+extern const CommandTable queryCommands;

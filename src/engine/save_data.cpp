@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/byte_io.h"
 #include "engine/engine_state.h"
+#include "engine/save_state.h"
 #include "engine/variables.h"
 #include "platform/files.h"
 
@@ -57,4 +59,15 @@ void SaveErrorSlot() {}
 
 void WritePersistentFiles() {
     if (vars.globalOn) SaveGlobalVariables();
+}
+
+// The image's buffer is kept from one save point to the next.
+void WriteSavePointImage() {
+    ByteWriter out;
+    out.bytes.swap(savePoint.image);
+    out.bytes.clear();
+    out.I32(1);   // the version
+    WriteSaveState(out);
+    savePoint.image.swap(out.bytes);
+    savePoint.snapshotDue = false;
 }

@@ -202,13 +202,14 @@ void CmdGettag() {
 
 }  // namespace
 
-void RegisterStringCommands() {
-    SetCommandHandler("len", CmdLen);
-    SetCommandHandler("mid", CmdMid);
-    SetCommandHandler("cmp", CmdCmp);
-    SetCommandHandler("itoa", CmdItoa);
-    SetCommandHandler("itoa2", CmdItoa2);
-    SetCommandHandler("atoi", CmdAtoi);
-    SetCommandHandler("split", CmdSplit);
-    SetCommandHandler("gettag", CmdGettag);
-}
+const CommandEntry kStringCommandList[] = {
+    {"len", CmdLen},
+    {"mid", CmdMid},
+    {"cmp", CmdCmp},
+    {"itoa", CmdItoa},
+    {"itoa2", CmdItoa2},
+    {"atoi", CmdAtoi},
+    {"split", CmdSplit},
+    {"gettag", CmdGettag},
+};
+const CommandTable stringCommands{kStringCommandList};

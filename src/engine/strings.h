@@ -1,4 +1,6 @@
 // The string commands.
 #pragma once
 
-void RegisterStringCommands();
+#include "engine/module.h"
+
+extern const CommandTable stringCommands;

@@ -281,23 +281,24 @@ void ResetVariables() {
     vars.globalOn = false;
 }
 
-void RegisterVariableCommands() {
-    SetCommandHandler("mov", CmdMov);
-    SetCommandHandler("mov3", CmdMovN<3>);
-    SetCommandHandler("mov4", CmdMovN<4>);
-    SetCommandHandler("mov5", CmdMovN<5>);
-    SetCommandHandler("mov6", CmdMovN<6>);
-    SetCommandHandler("mov7", CmdMovN<7>);
-    SetCommandHandler("mov8", CmdMovN<8>);
-    SetCommandHandler("mov9", CmdMovN<9>);
-    SetCommandHandler("mov10", CmdMovN<10>);
-    SetCommandHandler("movl", CmdMovl);
-    SetCommandHandler("dim", CmdDim);
-    SetCommandHandler("intlimit", CmdIntlimit);
-    SetCommandHandler("numalias", CmdNumalias);
-    SetCommandHandler("stralias", CmdStralias);
-    SetCommandHandler("globalon", CmdGlobalon);
-}
+const CommandEntry kVariableCommandList[] = {
+    {"mov", CmdMov},
+    {"mov3", CmdMovN<3>},
+    {"mov4", CmdMovN<4>},
+    {"mov5", CmdMovN<5>},
+    {"mov6", CmdMovN<6>},
+    {"mov7", CmdMovN<7>},
+    {"mov8", CmdMovN<8>},
+    {"mov9", CmdMovN<9>},
+    {"mov10", CmdMovN<10>},
+    {"movl", CmdMovl},
+    {"dim", CmdDim},
+    {"intlimit", CmdIntlimit},
+    {"numalias", CmdNumalias},
+    {"stralias", CmdStralias},
+    {"globalon", CmdGlobalon},
+};
+const CommandTable variableCommands{kVariableCommandList};
 
 // A numeric target whose variable number is read with ReadExpression after the `%`.
 int32_t& QueryNumTargetExpr(const char* title, const char* message) {

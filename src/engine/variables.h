@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/module.h"
+
 constexpr int kVariableCount = 4096;
 constexpr int kMaxAliases = 10000;
 constexpr int kMaxArrays = 4096;
@@ -95,7 +97,7 @@ void ClearGlobalVariables();
 // At each (re)start of the script: every variable cleared, no alias, array or clamp.
 void ResetVariables();
 
-void RegisterVariableCommands();
+extern const CommandTable variableCommands;
 
 // A variable operand that must be a numeric (`%`) or string (`$`) variable, else the
 // error with this title and message (UTF-8). The Expr forms read the number as an

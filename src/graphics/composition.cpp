@@ -8,7 +8,7 @@
 #include "engine/error.h"
 #include "engine/readers.h"
 #include "graphics/blend.h"
-#include "graphics/composition_hooks.h"
+#include "graphics/screen_roles.h"
 #include "graphics/effects.h"
 #include "graphics/filters.h"
 #include "graphics/sprites.h"
@@ -100,7 +100,7 @@ void DrawSprites(int32_t from, int32_t to, const ClipRect& r, bool menuHide) {
         if (!SpriteDrawn(n)) continue;
         Sprite& s = spriteState.sprites[n];
         if (IsLayerSprite(s)) {
-            DrawPluginLayer(std::atoi(s.name.c_str() + 1), comp, r);
+            drawPluginLayer(std::atoi(s.name.c_str() + 1), comp, r);
             continue;
         }
         DrawCell(s.image, comp, &r, s.x, s.y);
@@ -242,7 +242,7 @@ void Compose(const ClipRect* rect) {
     EnsureScreenSurfaces();
     ClipRect r = rect ? *rect : WholeScreen();
     if (!ClipToScreen(&r)) return;
-    bool menuHide = screen.menuHideMode && MenuHidesTextWindow();
+    bool menuHide = screen.menuHideMode && menuHidesTextWindow();
     bool allHidden = spriteState.allSpritesHidden;
     if (!BackgroundCovered(menuHide)) DrawBackground(r);
     if (!allHidden) DrawSprites(kSpriteCount - 1, screen.humanZ + 1, r, menuHide);
@@ -250,15 +250,15 @@ void Compose(const ClipRect* rect) {
     if (screen.windowBack) {
         ApplyScreenFilters(r);
         DrawRotatedSprites(r);
-        if (TextWindowVisible()) DrawTextWindowInto(CompositionSurface(), r);
+        if (textWindowVisible()) drawTextWindowInto(CompositionSurface(), r);
     }
     if (!allHidden) DrawSprites(screen.humanZ, 0, r, menuHide);
     if (!screen.windowBack) {
         DrawRotatedSprites(r);
         ApplyScreenFilters(r);
     }
-    if (!menuHide) DrawBarsAndNumbers(r);
-    if (!screen.windowBack && TextWindowVisible()) DrawTextWindowInto(CompositionSurface(), r);
+    if (!menuHide) drawBarsAndNumbers(r);
+    if (!screen.windowBack && textWindowVisible()) drawTextWindowInto(CompositionSurface(), r);
 }
 
 void Refresh(int32_t kind, int32_t duration, const std::string& mask) {
@@ -299,4 +299,10 @@ int StandingSlot(char letter) {
     case 'r': return 2;
     default: return -1;
     }
+}
+
+void PresentBlackScreen() {
+    EnsureScreenSurfaces();
+    std::fill(DisplaySurface().pixels.begin(), DisplaySurface().pixels.end(), 0);
+    PresentDisplay();
 }

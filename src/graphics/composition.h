@@ -7,6 +7,7 @@
 #include <string>
 
 #include "graphics/surface.h"
+#include "engine/module.h"
 
 struct DirtyRectangle {
     int32_t left = 0, top = 0, right = 0, bottom = 0;   // inclusive; all four 0: empty
@@ -74,12 +75,10 @@ void Refresh(int32_t kind, int32_t duration, const std::string& mask);
 void ApplyEffectOperand();
 // Shows rect of DisplaySurface in the window (the whole window is presented).
 void PresentDisplay();
+// DisplaySurface black and shown.
+void PresentBlackScreen();
 
 // The standing picture slot of a position letter (l, c, r in either case), or -1.
 int StandingSlot(char letter);
 
-// underline and noteraseman of the text window.
-void SetStandingBase(int32_t y);
-void KeepStandingPictures();
-
-void RegisterScreenCommands();
+extern const CommandTable screenCommands;

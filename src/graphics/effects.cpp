@@ -12,8 +12,8 @@
 #include "graphics/composition.h"
 #include "graphics/image_load.h"
 #include "platform/host.h"
-#include "shell/library_cache.h"
-#include "shell/window.h"
+#include "archive/library_cache.h"
+#include "engine/modal_loop.h"
 
 EffectSettings effects;
 
@@ -425,11 +425,12 @@ void CmdWindoweffect() {
 
 }  // namespace
 
-void RegisterEffectCommands() {
-    SetCommandHandler("effect", CmdEffect);
-    SetCommandHandler("effectblank", CmdEffectblank);
-    SetCommandHandler("effectcut", CmdEffectcut);
-    SetCommandHandler("seteffectspeed", CmdSeteffectspeed);
-    SetCommandHandler("geteffectspeed", CmdGeteffectspeed);
-    SetCommandHandler("windoweffect", CmdWindoweffect);
-}
+const CommandEntry kEffectCommandList[] = {
+    {"effect", CmdEffect},
+    {"effectblank", CmdEffectblank},
+    {"effectcut", CmdEffectcut},
+    {"seteffectspeed", CmdSeteffectspeed},
+    {"geteffectspeed", CmdGeteffectspeed},
+    {"windoweffect", CmdWindoweffect},
+};
+const CommandTable effectCommands{kEffectCommandList};

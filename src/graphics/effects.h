@@ -5,6 +5,7 @@
 #include <string>
 
 #include "graphics/surface.h"
+#include "engine/module.h"
 
 struct EffectEntry {
     int32_t kind = -1;   // -1: undefined
@@ -52,4 +53,4 @@ void MaskWipeFrame(Surface& work, Surface& display, const Surface& next, const C
 void SoftMaskFrame(Surface& display, const Surface& next, const Surface& old, const Surface& mask, uint8_t* done,
                    const ClipRect& rect, int32_t p);
 
-void RegisterEffectCommands();
+extern const CommandTable effectCommands;

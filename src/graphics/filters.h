@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "graphics/surface.h"
+#include "engine/module.h"
 
 struct FilterState {
     bool monoOn = false;
@@ -24,4 +25,4 @@ void ResetFilters();
 void PaintGradient(ImageObject& image, int32_t r1, int32_t g1, int32_t b1, int32_t r2, int32_t g2, int32_t b2,
                    int32_t keyR, int32_t keyG, int32_t keyB, int32_t maskValue);
 
-void RegisterFilterCommands();
+extern const CommandTable filterCommands;

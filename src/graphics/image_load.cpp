@@ -18,7 +18,7 @@
 #include "platform/gif_decoder.h"
 #include "platform/jpeg_decoder.h"
 #include "platform/png_decoder.h"
-#include "shell/library_cache.h"
+#include "archive/library_cache.h"
 #include "text/glyphs.h"
 
 ImageLoadSettings imageLoad;
@@ -372,8 +372,9 @@ void LoadImageOptional(ImageObject& object, std::string_view spec) {
 
 void ResetImageLoadSettings() { imageLoad = ImageLoadSettings(); }
 
-void RegisterImageCommands() {
-    SetCommandHandler("transmode", CmdTransmode);
-    SetCommandHandler("jpegmode", CmdJpegmode);
-    SetCommandHandler("spi", CmdSpi);
-}
+const CommandEntry kImageCommandList[] = {
+    {"transmode", CmdTransmode},
+    {"jpegmode", CmdJpegmode},
+    {"spi", CmdSpi},
+};
+const CommandTable imageCommands{kImageCommandList};

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "graphics/surface.h"
+#include "engine/module.h"
 
 constexpr size_t kMaxPicturePlugins = 50;
 
@@ -42,4 +43,4 @@ using PictureDecoderFunction = int32_t (*)(const char* buf, int32_t len, uint32_
 bool LoadViaPicturePlugin(ImageObject& object, const std::string& path, const std::vector<uint8_t>* bytes,
                           std::string_view pluginName);
 
-void RegisterImageCommands();
+extern const CommandTable imageCommands;

@@ -8,7 +8,7 @@
 #include "engine/readers.h"
 #include "engine/variables.h"
 #include "graphics/composition.h"
-#include "graphics/composition_hooks.h"
+#include "graphics/screen_roles.h"
 #include "graphics/effects.h"
 #include "graphics/image_load.h"
 #include "platform/host.h"
@@ -122,12 +122,12 @@ int ReadPosition(bool all) {
 }
 
 void HideForStandingChange() {
-    if (!KeepWindowOnStandingChange()) HideTextWindowFirst();
+    if (!keepWindowOnStandingChange()) hideTextWindowFirst();
 }
 
 // bg picture, effect
 void CmdBg() {
-    HideTextWindowFirst();
+    hideTextWindowFirst();
     EnsureScreenSurfaces();
     SetBackground();
     for (int i = 0; i < 3; ++i) {
@@ -248,24 +248,19 @@ void CmdGetwindowsize() {
 
 }  // namespace
 
-void SetStandingBase(int32_t y) {
-    screen.standingBase = y;
-}
-
-void KeepStandingPictures() { screen.keepStandingPictures = true; }
-
-void RegisterScreenCommands() {
-    SetCommandHandler("bg", CmdBg);
-    SetCommandHandler("bgalia", CmdBgalia);
-    SetCommandHandler("ld", CmdLd);
-    SetCommandHandler("cl", CmdCl);
-    SetCommandHandler("tal", CmdTal);
-    SetCommandHandler("humanz", CmdHumanz);
-    SetCommandHandler("humanpos", CmdHumanpos);
-    SetCommandHandler("humanorder", CmdHumanorder);
-    SetCommandHandler("windowback", CmdWindowback);
-    SetCommandHandler("print", CmdPrint);
-    SetCommandHandler("repaint", CmdRepaint);
-    SetCommandHandler("mode_veyl", CmdModeVeyl);
-    SetCommandHandler("getwindowsize", CmdGetwindowsize);
-}
+const CommandEntry kScreenCommandList[] = {
+    {"bg", CmdBg},
+    {"bgalia", CmdBgalia},
+    {"ld", CmdLd},
+    {"cl", CmdCl},
+    {"tal", CmdTal},
+    {"humanz", CmdHumanz},
+    {"humanpos", CmdHumanpos},
+    {"humanorder", CmdHumanorder},
+    {"windowback", CmdWindowback},
+    {"print", CmdPrint},
+    {"repaint", CmdRepaint},
+    {"mode_veyl", CmdModeVeyl},
+    {"getwindowsize", CmdGetwindowsize},
+};
+const CommandTable screenCommands{kScreenCommandList};

@@ -12,9 +12,9 @@
 #include "graphics/composition.h"
 #include "graphics/effects.h"
 #include "graphics/filters.h"
+#include "graphics/screen_roles.h"
 #include "graphics/sprites.h"
 #include "platform/host.h"
-#include "text/text_window.h"
 
 namespace {
 
@@ -179,16 +179,11 @@ void CmdSpRgbGradation() {
     int32_t n = ReadExpression();
     int32_t v[10];
     for (int32_t& x : v) x = NextExpression();
-    ImageObject* image;
-    if (n == -1) {
-        image = &textWindow.windowImage;
-    } else {
-        image = &SpriteAt(n).image;
-    }
-    if (!HasPicture(*image) || image->surface.bitsPerPixel != 24) return;
+    ImageObject* image = n == -1 ? textWindowPicture() : &SpriteAt(n).image;
+    if (!image || !HasPicture(*image) || image->surface.bitsPerPixel != 24) return;
     PaintGradient(*image, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9]);
     if (n == -1) {
-        ClipRect r = WindowRect();
+        ClipRect r = textWindowRect();
         AddDirty(r.left, r.top, r.right, r.bottom);
     } else {
         const Sprite& s = SpriteAt(n);
@@ -233,13 +228,14 @@ void PaintGradient(ImageObject& image, int32_t r1, int32_t g1, int32_t b1, int32
     }
 }
 
-void RegisterFilterCommands() {
-    SetCommandHandler("monocro", CmdMonocro);
-    SetCommandHandler("nega", CmdNega);
-    SetCommandHandler("quake", CmdQuake);
-    SetCommandHandler("quakex", CmdQuakex);
-    SetCommandHandler("quakey", CmdQuakey);
-    SetCommandHandler("flushout", CmdFlushout);
-    SetCommandHandler("yugami", CmdFlushout);
-    SetCommandHandler("sp_rgb_gradation", CmdSpRgbGradation);
-}
+const CommandEntry kFilterCommandList[] = {
+    {"monocro", CmdMonocro},
+    {"nega", CmdNega},
+    {"quake", CmdQuake},
+    {"quakex", CmdQuakex},
+    {"quakey", CmdQuakey},
+    {"flushout", CmdFlushout},
+    {"yugami", CmdFlushout},
+    {"sp_rgb_gradation", CmdSpRgbGradation},
+};
+const CommandTable filterCommands{kFilterCommandList};

@@ -9,7 +9,7 @@
 #include "engine/readers.h"
 #include "engine/variables.h"
 #include "graphics/composition.h"
-#include "graphics/composition_hooks.h"
+#include "graphics/screen_roles.h"
 #include "graphics/image_load.h"
 #include "graphics/sprites.h"
 #include "platform/host.h"
@@ -66,7 +66,7 @@ void MoveOffScreen(Sprite2& s) { s.cx = s.cy = -1000; }
 // csp / csp2 n  (-1: every sprite of the table)
 template <typename S, size_t N>
 void ClearSpriteCommand(S (&table)[N], S& (*at)(int32_t)) {
-    HideTextWindowFirst();
+    hideTextWindowFirst();
     int32_t n = ReadExpression();
     if (n == -1) {
         for (S& s : table) {
@@ -88,7 +88,7 @@ void ClearSpriteCommand(S (&table)[N], S& (*at)(int32_t)) {
 // vsp / vsp2 n, flag
 template <typename S>
 void ShowSpriteCommand(S& (*at)(int32_t)) {
-    HideTextWindowFirst();
+    hideTextWindowFirst();
     S& s = at(ReadExpression());
     int32_t flag = NextExpression();
     if (s.name.empty() || flag == s.visible) return;
@@ -98,7 +98,7 @@ void ShowSpriteCommand(S& (*at)(int32_t)) {
 
 // lsp n, spec, x, y [, alpha]  (lsph: the same, hidden)
 void LoadSprite(int32_t visible) {
-    HideTextWindowFirst();
+    hideTextWindowFirst();
     Sprite& s = SpriteAt(ReadExpression());
     DirtyIfShown(s);
     ExpectComma();
@@ -141,7 +141,7 @@ Sprite2& NamedSprite2(int32_t n) { return DefinedSprite(Sprite2At, "スプライ
 
 // msp n, dx, dy [, dalpha]
 void CmdMsp() {
-    HideTextWindowFirst();
+    hideTextWindowFirst();
     int32_t n = ReadExpression();
     int32_t dx = NextExpression(), dy = NextExpression();
     Sprite& s = NamedSprite(n);
@@ -154,7 +154,7 @@ void CmdMsp() {
 
 // amsp n, x, y [, alpha]
 void CmdAmsp() {
-    HideTextWindowFirst();
+    hideTextWindowFirst();
     int32_t n = ReadExpression();
     int32_t x = NextExpression(), y = NextExpression();
     Sprite& s = NamedSprite(n);
@@ -177,7 +177,7 @@ void CmdCell() {
 void CmdSpreload() {
     int32_t n = ReadExpression();
     if (n == -1) {
-        ReloadTextWindowPicture();
+        reloadTextWindowPicture();
         return;
     }
     Sprite& s = SpriteAt(n);
@@ -232,7 +232,7 @@ void CmdSpresume() {
 
 // lsp2 n, spec, cx, cy, xScale, yScale, angle [, alpha]  (and lsph2, lsp2add, lsph2add)
 void LoadSprite2(int32_t visible, int32_t blend) {
-    HideTextWindowFirst();
+    hideTextWindowFirst();
     Sprite2& s = Sprite2At(ReadExpression());
     DirtyIfShown(s);
     s.blend = blend;
@@ -269,7 +269,7 @@ void CmdVsp2() { ShowSpriteCommand(Sprite2At); }
 
 // msp2 n, dcx, dcy, dxScale, dyScale, dangle [, dalpha]
 void CmdMsp2() {
-    HideTextWindowFirst();
+    hideTextWindowFirst();
     int32_t n = ReadExpression();
     int32_t v[5];
     for (int32_t& x : v) x = NextExpression();
@@ -286,7 +286,7 @@ void CmdMsp2() {
 
 // amsp2 n, cx, cy, xScale, yScale, angle [, alpha]
 void CmdAmsp2() {
-    HideTextWindowFirst();
+    hideTextWindowFirst();
     int32_t n = ReadExpression();
     int32_t v[5];
     for (int32_t& x : v) x = NextExpression();
@@ -403,30 +403,31 @@ void RunExtendedButtonString(const std::string& text) {
     }
 }
 
-void RegisterSpriteCommands() {
-    SetCommandHandler("lsp", CmdLsp);
-    SetCommandHandler("lsph", CmdLsph);
-    SetCommandHandler("csp", CmdCsp);
-    SetCommandHandler("vsp", CmdVsp);
-    SetCommandHandler("msp", CmdMsp);
-    SetCommandHandler("amsp", CmdAmsp);
-    SetCommandHandler("cell", CmdCell);
-    SetCommandHandler("spreload", CmdSpreload);
-    SetCommandHandler("getspmode", CmdGetspmode);
-    SetCommandHandler("getspsize", CmdGetspsize);
-    SetCommandHandler("allsphide", CmdAllsphide);
-    SetCommandHandler("allspresume", CmdAllspresume);
-    SetCommandHandler("sphide", CmdSphide);
-    SetCommandHandler("spresume", CmdSpresume);
-    SetCommandHandler("lsp2", CmdLsp2);
-    SetCommandHandler("lsph2", CmdLsph2);
-    SetCommandHandler("lsp2add", CmdLsp2add);
-    SetCommandHandler("lsph2add", CmdLsph2add);
-    SetCommandHandler("csp2", CmdCsp2);
-    SetCommandHandler("vsp2", CmdVsp2);
-    SetCommandHandler("msp2", CmdMsp2);
-    SetCommandHandler("amsp2", CmdAmsp2);
-    SetCommandHandler("allsp2hide", CmdAllsp2hide);
-    SetCommandHandler("allsp2resume", CmdAllsp2resume);
-    SetCommandHandler("spstr", CmdSpstr);
-}
+const CommandEntry kSpriteCommandList[] = {
+    {"lsp", CmdLsp},
+    {"lsph", CmdLsph},
+    {"csp", CmdCsp},
+    {"vsp", CmdVsp},
+    {"msp", CmdMsp},
+    {"amsp", CmdAmsp},
+    {"cell", CmdCell},
+    {"spreload", CmdSpreload},
+    {"getspmode", CmdGetspmode},
+    {"getspsize", CmdGetspsize},
+    {"allsphide", CmdAllsphide},
+    {"allspresume", CmdAllspresume},
+    {"sphide", CmdSphide},
+    {"spresume", CmdSpresume},
+    {"lsp2", CmdLsp2},
+    {"lsph2", CmdLsph2},
+    {"lsp2add", CmdLsp2add},
+    {"lsph2add", CmdLsph2add},
+    {"csp2", CmdCsp2},
+    {"vsp2", CmdVsp2},
+    {"msp2", CmdMsp2},
+    {"amsp2", CmdAmsp2},
+    {"allsp2hide", CmdAllsp2hide},
+    {"allsp2resume", CmdAllsp2resume},
+    {"spstr", CmdSpstr},
+};
+const CommandTable spriteCommands{kSpriteCommandList};

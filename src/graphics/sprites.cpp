@@ -8,7 +8,7 @@
 #include "engine/engine_state.h"
 #include "engine/error.h"
 #include "graphics/composition.h"
-#include "graphics/composition_hooks.h"
+#include "graphics/screen_roles.h"
 #include "graphics/effects.h"
 #include "platform/host.h"
 
@@ -110,7 +110,7 @@ void AnimateSprites() {
     for (Sprite& s : spriteState.sprites) {
         if (s.name.empty() || !s.visible) continue;
         if (IsLayerSprite(s)) {
-            if (TickPluginLayer(std::atoi(s.name.c_str() + 1), now)) {
+            if (tickPluginLayer(std::atoi(s.name.c_str() + 1), now)) {
                 AddDirtyWholeScreen();
                 changed = true;
             }

@@ -6,6 +6,7 @@
 
 #include "graphics/composition.h"
 #include "graphics/surface.h"
+#include "engine/module.h"
 
 constexpr int kSpriteCount = 1000;
 constexpr int kSprite2Count = 256;
@@ -60,4 +61,4 @@ bool AdvanceCell(ImageObject& image, uint32_t now);
 // The extended-button language of spstr and the extended sprite buttons.
 void RunExtendedButtonString(const std::string& text);
 
-void RegisterSpriteCommands();
+extern const CommandTable spriteCommands;

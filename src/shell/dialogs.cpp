@@ -187,8 +187,9 @@ void RunCdDriveDialog() {
     }
 }
 
-void RegisterDialogCommands() {
-    SetCommandHandler("mesbox", CmdMesbox);
-    SetCommandHandler("yesnobox", CmdYesnobox);
-    SetCommandHandler("okcancelbox", CmdOkcancelbox);
-}
+const CommandEntry kDialogCommandList[] = {
+    {"mesbox", CmdMesbox},
+    {"yesnobox", CmdYesnobox},
+    {"okcancelbox", CmdOkcancelbox},
+};
+const CommandTable dialogCommands{kDialogCommandList};

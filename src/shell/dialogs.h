@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/host.h"
+#include "engine/module.h"
 
 // A modal box owned by the main window; the 30 ms timer pauses while it is open.
 BoxAnswer ShowModalBox(const std::string& titleCp932, const std::string& textCp932, BoxButtons buttons);
@@ -22,4 +23,4 @@ void RunTextSpeedDialog();
 void RunAutoSpeedDialog();
 void RunCdDriveDialog();
 
-void RegisterDialogCommands();
+extern const CommandTable dialogCommands;

@@ -12,7 +12,6 @@
 #include "sound/sound.h"
 #include "text/text_window.h"
 
-EnvironmentSettings env;
 ShellSettings shell;
 
 namespace {
@@ -65,10 +64,6 @@ void CmdVersionstr() {
 }  // namespace
 
 void ResetEnvironmentDefaults() {
-    env.waveOn = true;
-    env.cdAudioOn = true;
-    env.kidokuMode = true;
-    env.textSpeedIndex = 1;
     shell.versionText = "Corvane Version 2.80";
     shell.creditText = "Corvane: a script engine for visual novels";
 }
@@ -143,7 +138,8 @@ void SaveEnvironment() {
     WriteFileAtomic(kEnvFile, out.data(), out.size());
 }
 
-void RegisterEnvironmentCommands() {
-    SetCommandHandler("caption", CmdCaption);
-    SetCommandHandler("versionstr", CmdVersionstr);
-}
+const CommandEntry kEnvironmentCommandList[] = {
+    {"caption", CmdCaption},
+    {"versionstr", CmdVersionstr},
+};
+const CommandTable environmentCommands{kEnvironmentCommandList};

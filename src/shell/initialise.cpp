@@ -8,6 +8,7 @@
 #include "engine/game_reset.h"
 #include "engine/labels.h"
 #include "engine/main_loop.h"
+#include "engine/module.h"
 #include "engine/save_data.h"
 #include "engine/variables.h"
 #include "graphics/composition.h"
@@ -17,7 +18,9 @@
 #include "platform/text_conv.h"
 #include "shell/environment.h"
 #include "shell/menu_bar.h"
+#include "shell/modules.h"
 #include "shell/window.h"
+#include "sound/mci_players.h"
 #include "sound/ogg_player.h"
 #include "sound/sound.h"
 #include "text/display.h"
@@ -41,30 +44,9 @@ void ReadConfig() {
         size_t end = start;
         while (end < bytes.size() && bytes[end] != '\n') ++end;
         if (end - start >= 9 && std::string(bytes.begin() + long(start), bytes.begin() + long(start) + 9) == "cdfadeoff")
-            shell.cdFadeOff = true;
+            players.cdFadeOff = true;
         start = end + 1;
     }
-}
-
-void ResetEngineDefaults() {
-    engine.screenWidth = 640;
-    engine.screenHeight = 480;
-    engine.globalBorder = 200;
-    engine.gameStarted = false;
-    engine.restartRequested = false;
-    engine.resetPending = false;
-    engine.resetAtNextCommand = false;
-    defsubNames.clear();
-    control = ControlState{};
-    ResetEnvironmentDefaults();
-    LoadSaveDirFromEnvironment();
-    StopAllSound(true);
-    // A restart runs the define block again: every setting it may make starts afresh.
-    ResetGraphicsForRestart();
-    ResetImageLoadSettings();
-    ResetDisplayDefaults();
-    ResetWaitDefaults();
-    SeedRandom(host->NowMs());
 }
 
 // The fixed-pitch Japanese families go into the font popup, at most 180 of them.
@@ -87,7 +69,8 @@ void ApplyScreenSize() {
 
 // One run of the script: the define block, then the game until a restart is asked.
 void RunOnce() {
-    ResetEngineDefaults();
+    RunRestartDefaults();
+    SeedRandom(host->NowMs());
     LoadScript();
     ApplyScreenSize();
     InitTextWindow();   // at the screen size the header line chose
@@ -129,7 +112,7 @@ int RunEngine(const HostOptions& options) {
     }
     engine.tempDir = MakePrivateTempDir();
     try {
-        BuildCommandTable();
+        JoinAllModules();
         app.menu = BuildResourceMenu();
         host->CreateWindow(engine.screenWidth, engine.screenHeight);
         host->SetMenuBar(&app.menu);

@@ -1,7 +1,6 @@
 #include "shell/window.h"
 
 #include <algorithm>
-#include <deque>
 
 #include "engine/dispatcher.h"
 #include "engine/engine_state.h"
@@ -21,15 +20,12 @@
 #include "text/waits.h"
 
 AppRecord app;
-InputState input;
 
 namespace {
 
-std::deque<Message> posted;
-
 void HandleChar(int character) {
     input.skipMode = false;
-    app.pointerX = character;
+    input.pointerX = character;
     if (character == 'n') PostToWindow({MsgType::Command, MenuId::Skip, 0, 0});
     if (character == ' ' || character == '\r') input.leftClicked = true;
     if (character == 'd' && engine.scriptFromTextFiles) OpenDebugWindow();
@@ -50,8 +46,8 @@ void HandleKeyUp(int key) {
 
 // In full screen the menu bar comes down while the pointer is near the top edge.
 void HandlePointerMove(int x, int y) {
-    app.pointerX = x;
-    app.pointerY = y;
+    input.pointerX = x;
+    input.pointerY = y;
     if (!app.fullScreen || app.menuRemoved) return;
     if (y < 20 && app.menuHidden) {
         app.menuHidden = false;
@@ -144,42 +140,15 @@ void HandleTimer() {
 void CmdCreatedebugwindow() { OpenDebugWindow(); }
 
 // ctrlalt
-void CmdCtrlalt() { app.ctrlAlt = true; }
+void CmdCtrlalt() { input.ctrlAlt = true; }
 
 // minimizewindow
 void CmdMinimizewindow() { host->Minimize(); }
 
 }  // namespace
 
-void PostToWindow(const Message& m) { posted.push_back(m); }
-
-bool TakeMessage(Message* m) {
-    if (!posted.empty()) {
-        *m = posted.front();
-        posted.pop_front();
-        return true;
-    }
-    return host->Poll(m);
-}
-
-void DiscardPendingMessages(bool (*match)(const Message&)) {
-    std::deque<Message> kept;
-    Message m;
-    while (TakeMessage(&m))
-        if (!match(m)) kept.push_back(m);
-    posted = std::move(kept);
-}
-
-bool PumpOne(int pauseMs) {
-    if (pauseMs > 0) host->Sleep(uint32_t(pauseMs));
-    Message m;
-    if (!TakeMessage(&m)) return false;
-    WindowProc(m);
-    return true;
-}
-
 void WindowProc(const Message& m) {
-    app.lastMessage = m.type;
+    input.lastMessage = m.type;
     switch (m.type) {
     case MsgType::KeyDown: case MsgType::SysKeyDown: KeyPassesOn(m.param); break;
     case MsgType::KeyUp: case MsgType::SysKeyUp: HandleKeyUp(m.param); break;
@@ -188,14 +157,14 @@ void WindowProc(const Message& m) {
     case MsgType::Timer: HandleTimer(); break;
     case MsgType::MouseMove: HandlePointerMove(m.x, m.y); break;
     case MsgType::LButtonDown: case MsgType::RButtonDown:
-        app.pointerX = m.x;
-        app.pointerY = m.y;
+        input.pointerX = m.x;
+        input.pointerY = m.y;
         input.clickX = m.x;
         input.clickY = m.y;
         break;
     case MsgType::LButtonUp: HandleButtonUp(false, m.x, m.y); break;
     case MsgType::RButtonUp: HandleButtonUp(true, m.x, m.y); break;
-    case MsgType::Wheel: app.pointerX = m.param; break;
+    case MsgType::Wheel: input.pointerX = m.param; break;
     case MsgType::Paint:
         if (!app.screenOwnedByPlugin) PaintWindow();
         break;
@@ -207,17 +176,6 @@ void WindowProc(const Message& m) {
     }
 }
 
-bool KeyDown(int key) { return host->KeyHeld(key); }
-
-bool SkipKeyHeld() {
-    return KeyDown(Key::Ctrl) && (!app.ctrlAlt || KeyDown(Key::Alt));
-}
-
-void PresentBlackScreen() {
-    EnsureScreenSurfaces();
-    std::fill(DisplaySurface().pixels.begin(), DisplaySurface().pixels.end(), 0);
-    PresentDisplay();
-}
 
 void PaintWindow() { PresentDisplay(); }
 
@@ -277,8 +235,9 @@ void DestroyMainWindow(int status) {
 void NotifyPluginsFinishing() {}
 void StopEverythingThatSounds() { StopAllSound(); }
 
-void RegisterWindowCommands() {
-    SetCommandHandler("minimizewindow", CmdMinimizewindow);
-    SetCommandHandler("createdebugwindow", CmdCreatedebugwindow);
-    SetCommandHandler("ctrlalt", CmdCtrlalt);
-}
+const CommandEntry kWindowCommandList[] = {
+    {"minimizewindow", CmdMinimizewindow},
+    {"createdebugwindow", CmdCreatedebugwindow},
+    {"ctrlalt", CmdCtrlalt},
+};
+const CommandTable windowCommands{kWindowCommandList};

@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/input.h"
+#include "engine/modal_loop.h"
 #include "platform/host.h"
+#include "engine/module.h"
 
 struct AppRecord {
     bool fullScreen = false;
     bool windowShown = false;
-    MsgType lastMessage = MsgType::None;
-    int32_t pointerX = 0, pointerY = 0;
     bool timerRunning = false;
-    bool ctrlAlt = false;      // the skip key needs Ctrl+Alt
     std::string title;         // CP932
     std::vector<MenuItem> menu;
     int checkedFontItem = 40004;
@@ -29,42 +29,12 @@ struct AppRecord {
 };
 extern AppRecord app;
 
-struct InputState {
-    bool leftClicked = false;
-    bool rightClicked = false;
-    int32_t clickX = 0, clickY = 0;
-    bool skipMode = false;
-    bool autoMode = false;
-    int32_t lrTrapVariable = -1;   // lr_trap_value: the variable a click answers; -1 disarmed
-};
-extern InputState input;
 
-// Menu command identifiers.
-namespace MenuId {
-constexpr int End = 40001, Full = 40002, Window = 40003, DefaultFont = 40004, Version = 40005,
-              Skip = 40006, ClickPage = 40007, ClickDef = 40008, TextSlow = 40014,
-              TextMiddle = 40015, TextFast = 40016, WaveOn = 40017, WaveOff = 40018,
-              Auto = 40019, CdDrive = 40020, CdOn = 40021, CdOff = 40022, DwaveVolume = 40024,
-              KidokuOn = 40025, KidokuOff = 40026, Reset = 40028, AltEnter = 40029,
-              TextSpeed = 40030, AutoSpeed = 40031;
-}
-
-// Waits pauseMs, then handles at most one message; true when one was handled.
-bool PumpOne(int pauseMs);
 void WindowProc(const Message& m);
-// Queues a message for the window procedure, as posting to the window does.
-void PostToWindow(const Message& m);
-// The next pending message, posted ones first; false when there is none.
-bool TakeMessage(Message* m);
-// Removes the pending messages that `match` picks; the others stay in their order.
-void DiscardPendingMessages(bool (*match)(const Message&));
 
-bool KeyDown(int key);
-bool SkipKeyHeld();
 
 // Copies DisplaySurface to the window.
 void PaintWindow();
-void PresentBlackScreen();
 void SetWindowTitle(const std::string& cp932);
 // The end of the define block: the window as the game will show it.
 void FinishWindowForGame();
@@ -85,4 +55,4 @@ void OpenDebugWindow();
 // mark, the text and the command identifier.
 std::string DescribeMenu(const std::vector<MenuItem>& menu);
 
-void RegisterWindowCommands();
+extern const CommandTable windowCommands;

@@ -8,13 +8,13 @@
 #include "engine/dispatcher.h"
 #include "engine/engine_state.h"
 #include "engine/error.h"
+#include "engine/input.h"
 #include "engine/readers.h"
 #include "engine/variables.h"
 #include "platform/files.h"
 #include "platform/host.h"
 #include "platform/midi_synth.h"
-#include "shell/environment.h"
-#include "shell/window.h"
+#include "engine/environment_settings.h"
 #include "sound/direct_sound.h"
 #include "sound/mixer.h"
 #include "sound/sound.h"
@@ -192,7 +192,7 @@ void CdPlay(int32_t track, bool loop) {
 
 void CdStopWithFade() {
     if (players.cdTrack == -1) return;
-    if (players.cdFadeTime > 0 && !shell.cdFadeOff) {
+    if (players.cdFadeTime > 0 && !players.cdFadeOff) {
         CdFade(players.cdFadeTime);
     } else {
         CdStop();
@@ -321,11 +321,12 @@ void CmdRestorecdvol() {
 
 }  // namespace
 
-void RegisterCdCommands() {
-    SetCommandHandler("cdfadeout", CmdCdfadeout);
-    SetCommandHandler("getcdvol", CmdGetcdvol);
-    SetCommandHandler("setcdvol", CmdSetcdvol);
-    SetCommandHandler("setcdrestorevol", CmdSetcdrestorevol);
-    SetCommandHandler("resetcdrestorevol", CmdResetcdrestorevol);
-    SetCommandHandler("restorecdvol", CmdRestorecdvol);
-}
+const CommandEntry kCdCommandList[] = {
+    {"cdfadeout", CmdCdfadeout},
+    {"getcdvol", CmdGetcdvol},
+    {"setcdvol", CmdSetcdvol},
+    {"setcdrestorevol", CmdSetcdrestorevol},
+    {"resetcdrestorevol", CmdResetcdrestorevol},
+    {"restorecdvol", CmdRestorecdvol},
+};
+const CommandTable cdCommands{kCdCommandList};

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/module.h"
+
 struct PlayerState {
     // MIDI
     bool midiOpen = false;
@@ -14,6 +16,7 @@ struct PlayerState {
     int32_t cdTrack = -1;
     bool cdLoop = false;
     int32_t cdFadeTime = 1000;
+    bool cdFadeOff = false;      // config.txt: stopping CD audio never fades
     int32_t cdLoopTicks = 0;
     bool cdEndPending = false;   // a track plays whose end notifies the window
     // wave channel
@@ -64,4 +67,4 @@ void FindCdVolumeControls();
 uint32_t GetCdVolume();
 void SetCdVolume(int64_t value);
 
-void RegisterCdCommands();
+extern const CommandTable cdCommands;

@@ -4,7 +4,7 @@
 #include "corvane/cvogg.h"
 #include "platform/audio_out.h"
 #include "platform/files.h"
-#include "shell/library_cache.h"
+#include "archive/library_cache.h"
 #include "sound/direct_sound.h"
 
 OggPlayer oggPlayer;

@@ -11,9 +11,9 @@
 #include "engine/error.h"
 #include "platform/files.h"
 #include "platform/host.h"
-#include "shell/environment.h"
-#include "shell/library_cache.h"
-#include "shell/window.h"
+#include "engine/environment_settings.h"
+#include "archive/library_cache.h"
+#include "engine/modal_loop.h"
 #include "sound/direct_sound.h"
 #include "sound/mci_players.h"
 #include "sound/mixer.h"
@@ -321,7 +321,7 @@ void StopAllSound(bool withChannels) {
     players.waveLoop = false;
     sound.musicLoop = false;
     if (players.cdTrack != -1) {
-        if (players.cdFadeTime > 0 && !shell.cdFadeOff)
+        if (players.cdFadeTime > 0 && !players.cdFadeOff)
             CdStopWithFade();
         else
             CdStop();

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/module.h"
+
 struct SoundState {
     // Attenuations, 100 - volume. The music thread reads them, so they are atomic words.
     std::atomic<int32_t> voiceAttenuation{0};
@@ -87,4 +89,4 @@ void ApplyStoredVolumes(int32_t voice, int32_t se, int32_t bgm);
 void SoundAtExit();
 
 // The sound commands (sound_commands.cpp), the CD ones with them.
-void RegisterSoundCommands();
+extern const CommandTable soundCommands;

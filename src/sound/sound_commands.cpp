@@ -8,7 +8,7 @@
 #include "engine/readers.h"
 #include "engine/variables.h"
 #include "platform/text_conv.h"
-#include "shell/environment.h"
+#include "engine/environment_settings.h"
 #include "sound/direct_sound.h"
 #include "sound/mci_players.h"
 #include "sound/mixer.h"
@@ -218,41 +218,53 @@ void CmdVoltest() {}
 
 }  // namespace
 
-void RegisterSoundCommands() {
-    for (const char* n : {"bgm", "mp3loop"}) SetCommandHandler(n, CmdBgm);
-    for (const char* n : {"bgmonce", "mp3"}) SetCommandHandler(n, CmdBgmonce);
-    for (const char* n : {"bgmsave", "mp3save"}) SetCommandHandler(n, CmdBgmsave);
-    for (const char* n : {"bgmstop", "mp3stop"}) SetCommandHandler(n, CmdBgmstop);
-    SetCommandHandler("loopbgm", CmdLoopbgm);
-    SetCommandHandler("loopbgmstop", CmdLoopbgmstop);
-    for (const char* n : {"bgmfadeout", "mp3fadeout"}) SetCommandHandler(n, CmdBgmfadeout);
-    for (const char* n : {"bgmfadein", "mp3fadein"}) SetCommandHandler(n, CmdBgmfadein);
-    SetCommandHandler("play", CmdPlay);
-    SetCommandHandler("playonce", CmdPlayonce);
-    SetCommandHandler("playstop", CmdPlaystop);
-    SetCommandHandler("wave", CmdWave);
-    SetCommandHandler("waveloop", CmdWaveloop);
-    SetCommandHandler("wavestop", CmdWavestop);
-    SetCommandHandler("dwave", CmdDwave);
-    SetCommandHandler("dwaveloop", CmdDwaveloop);
-    SetCommandHandler("dwaveload", CmdDwaveload);
-    SetCommandHandler("dwaveplay", CmdDwaveplay);
-    SetCommandHandler("dwaveplayloop", CmdDwaveplayloop);
-    SetCommandHandler("dwavestop", CmdDwavestop);
-    SetCommandHandler("stop", CmdStop);
-    for (const char* n : {"voicevol", "defvoicevol"}) SetCommandHandler(n, CmdVoicevol);
-    for (const char* n : {"sevol", "defsevol"}) SetCommandHandler(n, CmdSevol);
-    for (const char* n : {"bgmvol", "mp3vol", "defbgmvol", "defmp3vol"}) SetCommandHandler(n, CmdBgmvol);
-    SetCommandHandler("chvol", CmdChvol);
-    SetCommandHandler("getvoicevol", CmdGetvoicevol);
-    SetCommandHandler("getsevol", CmdGetsevol);
-    for (const char* n : {"getbgmvol", "getmp3vol"}) SetCommandHandler(n, CmdGetbgmvol);
-    SetCommandHandler("bgmdownmode", CmdBgmdownmode);
-    SetCommandHandler("delbgmvol", CmdDelbgmvol);
-    SetCommandHandler("mode_wave_demo", CmdModeWaveDemo);
-    SetCommandHandler("nodv", CmdNodv);
-    SetCommandHandler("dsound", CmdDsound);
-    SetCommandHandler("soundpressplgin", CmdSoundpressplgin);
-    SetCommandHandler("voltest", CmdVoltest);
-    RegisterCdCommands();
-}
+const CommandEntry kSoundCommandList[] = {
+    {"bgm", CmdBgm},
+    {"mp3loop", CmdBgm},
+    {"bgmonce", CmdBgmonce},
+    {"mp3", CmdBgmonce},
+    {"bgmsave", CmdBgmsave},
+    {"mp3save", CmdBgmsave},
+    {"bgmstop", CmdBgmstop},
+    {"mp3stop", CmdBgmstop},
+    {"loopbgm", CmdLoopbgm},
+    {"loopbgmstop", CmdLoopbgmstop},
+    {"bgmfadeout", CmdBgmfadeout},
+    {"mp3fadeout", CmdBgmfadeout},
+    {"bgmfadein", CmdBgmfadein},
+    {"mp3fadein", CmdBgmfadein},
+    {"play", CmdPlay},
+    {"playonce", CmdPlayonce},
+    {"playstop", CmdPlaystop},
+    {"wave", CmdWave},
+    {"waveloop", CmdWaveloop},
+    {"wavestop", CmdWavestop},
+    {"dwave", CmdDwave},
+    {"dwaveloop", CmdDwaveloop},
+    {"dwaveload", CmdDwaveload},
+    {"dwaveplay", CmdDwaveplay},
+    {"dwaveplayloop", CmdDwaveplayloop},
+    {"dwavestop", CmdDwavestop},
+    {"stop", CmdStop},
+    {"voicevol", CmdVoicevol},
+    {"defvoicevol", CmdVoicevol},
+    {"sevol", CmdSevol},
+    {"defsevol", CmdSevol},
+    {"bgmvol", CmdBgmvol},
+    {"mp3vol", CmdBgmvol},
+    {"defbgmvol", CmdBgmvol},
+    {"defmp3vol", CmdBgmvol},
+    {"chvol", CmdChvol},
+    {"getvoicevol", CmdGetvoicevol},
+    {"getsevol", CmdGetsevol},
+    {"getbgmvol", CmdGetbgmvol},
+    {"getmp3vol", CmdGetbgmvol},
+    {"bgmdownmode", CmdBgmdownmode},
+    {"delbgmvol", CmdDelbgmvol},
+    {"mode_wave_demo", CmdModeWaveDemo},
+    {"nodv", CmdNodv},
+    {"dsound", CmdDsound},
+    {"soundpressplgin", CmdSoundpressplgin},
+    {"voltest", CmdVoltest},
+};
+const CommandTable soundCommands{kSoundCommandList};

@@ -2,6 +2,6 @@
 #pragma once
 #include <string_view>
 
-enum class VoiceShortcut { Wave, DirectSound, Mp3 };
-// Plays voice\<rest>.wav (or .mp3); `token` is the whole command as written.
-void PlayVoiceShortcut(VoiceShortcut kind, std::string_view rest, std::string_view token);
+// A command name no table knows: when it is a voice shortcut, voice\<rest>.wav (or
+// .mp3) plays and the answer is true.
+bool PlayVoiceShortcut(std::string_view name);

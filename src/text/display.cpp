@@ -4,20 +4,21 @@
 
 #include <cstring>
 
+#include "engine/main_loop.h"
 #include "engine/engine_state.h"
 #include "engine/error.h"
 #include "engine/labels.h"
 #include "engine/save_data.h"
 #include "engine/variables.h"
+#include "graphics/sprites.h"
 #include "platform/text_conv.h"
 #include "platform/host.h"
-#include "shell/environment.h"
-#include "shell/window.h"
-#include "text/backlog_hooks.h"
+#include "engine/environment_settings.h"
+#include "engine/modal_loop.h"
+#include "text/backlog.h"
 #include "text/glyphs.h"
 #include "text/kinsoku.h"
 #include "text/text_window.h"
-#include "text/wait_hooks.h"
 #include "text/waits.h"
 
 namespace {
@@ -79,17 +80,17 @@ int32_t SpeedInForce() {
 void PlaceCell(Statement& st, bool afterBreak) {
     const TextWindow& tw = textWindow;
     if (tw.vertical) {
-        st.x = tw.textLeft + (tw.columns - tw.cursorLine - 1) * tw.pitchX;
-        st.y = tw.textTop + tw.cursorColumn * tw.pitchY;
+        st.x = tw.textLeft + (tw.columns - textCursor.line - 1) * tw.pitchX;
+        st.y = tw.textTop + textCursor.column * tw.pitchY;
         if (st.rubyActive) st.x += tw.glyphWidth - tw.pitchX;
         return;
     }
-    st.x = tw.textLeft + tw.cursorColumn * tw.pitchX;
+    st.x = tw.textLeft + textCursor.column * tw.pitchX;
     if (afterBreak && st.rubyActive && rubySettings.rubyPerLine) {
-        st.y = tw.textTop + (tw.pitchY + st.rh) * tw.cursorLine + st.rh;
+        st.y = tw.textTop + (tw.pitchY + st.rh) * textCursor.line + st.rh;
         return;
     }
-    st.y = tw.textTop + tw.cursorLine * tw.pitchY;
+    st.y = tw.textTop + textCursor.line * tw.pitchY;
     if (st.rubyActive) {
         st.y += tw.pitchY - tw.glyphHeight;
         if (rubySettings.rubyPerLine) st.y += st.rh;
@@ -97,9 +98,8 @@ void PlaceCell(Statement& st, bool afterBreak) {
 }
 
 void RepaintWindow() {
-    if (!textScreen.repaint) return;
     ClipRect r = ClampedWindowRect();
-    if (r.left <= r.right && r.top <= r.bottom) textScreen.repaint(r);
+    if (r.left <= r.right && r.top <= r.bottom) PresentDisplay();
 }
 
 bool WaitWasInterrupted() {
@@ -119,7 +119,7 @@ void EnterTextGosub(bool page) {
     PushReturn(engine.scriptPos);
     d.textExecLineEnd = engine.scriptText[engine.scriptPos] == '\n';
     savePoint.on = false;
-    JumpToLabel(d.textgosubLabel);
+    JumpToLabel(lineReading.textgosubLabel);
 }
 
 // Runs the click wait with wait cursor n placed for the next cell.
@@ -134,7 +134,7 @@ bool ClickWaitPoint(Statement& st) {
     if (st.instant) RepaintWindow();
     if (env.clickPageMode || textWindow.textMode == 0) return false;
     st.restAtOnce = false;
-    if (displaySettings.textgosub) {
+    if (lineReading.textgosub) {
         EnterTextGosub(false);
         return true;
     }
@@ -149,7 +149,7 @@ bool PageWaitPoint(Statement& st) {
     if (st.flag != 0 || textWindow.textMode == 0) return false;
     if (st.instant) RepaintWindow();
     st.restAtOnce = false;
-    if (displaySettings.textgosub) {
+    if (lineReading.textgosub) {
         EnterTextGosub(true);
         return true;
     }
@@ -342,7 +342,7 @@ void RubyClose(Statement& st) {
     std::string rubyText(reinterpret_cast<const char*>(st.s + st.rubyTextStart), st.i - st.rubyTextStart);
     if (rubyText.size() > kMaxRubyText) rubyText.resize(kMaxRubyText);
     BacklogAddBytes(")");
-    if (tw.pitchX != 0) tw.cursorColumn += st.extra / tw.pitchX;
+    if (tw.pitchX != 0) textCursor.column += st.extra / tw.pitchX;
     if (tw.vertical) st.y += st.extra / 2;
     else st.x += st.extra / 2;
     if (st.rubyActive)
@@ -357,7 +357,7 @@ bool ClickedDuringDelay(bool handled) {
     if (handled && input.leftClicked) return true;
     if (SkipKeyHeld()) return true;
     // A character message leaves its code in pointerX.
-    return handled && app.lastMessage == MsgType::Char && app.pointerX == Key::Enter;
+    return handled && input.lastMessage == MsgType::Char && input.pointerX == Key::Enter;
 }
 
 void CharacterDelay(Statement& st, uint32_t t0) {
@@ -371,7 +371,7 @@ void CharacterDelay(Statement& st, uint32_t t0) {
             st.restAtOnce = true;
             return;
         }
-        AnimateSpritesTick();
+        AnimateSprites();
     }
 }
 
@@ -419,8 +419,7 @@ bool ShowCharacter(Statement& st) {
     uint32_t t0 = 0;
     if (!st.instant && !input.skipMode) t0 = host->NowMs();
     if (st.instant) {
-        static Surface none;
-        DrawTextGlyphInto(textScreen.display ? *textScreen.display : none, true, ch, st.x, st.y);
+        DrawTextGlyphInto(DisplaySurface(), true, ch, st.x, st.y);
     } else {
         DrawTextGlyph(ch, st.x, st.y);
     }
@@ -431,7 +430,7 @@ bool ShowCharacter(Statement& st) {
     ScanAhead(st.s, st.i + 2, &la);
     if (tw.vertical) st.y += tw.pitchY;
     else st.x += tw.pitchX;
-    ++tw.cursorColumn;
+    ++textCursor.column;
 
     int k = 0;
     while (!d.kinsokuOff && la.count >= k + 2) {
@@ -450,8 +449,8 @@ bool ShowCharacter(Statement& st) {
         bool runContinues = la.count > 0 && InKinsokuSet(d.clickStr, la.chars[0]);
         if (!runContinues && !la.waitFollows && !st.underscore && InKinsokuSet(d.clickStr, c)) {
             st.underscore = false;
-            bool page = tw.cursorLine >= tw.rows - d.linepage2Margin;
-            if (d.textgosub) {
+            bool page = textCursor.line >= tw.rows - lineReading.linepage2Margin;
+            if (lineReading.textgosub) {
                 // The main loop has passed the rest; it is read again after the subroutine.
                 engine.scriptPos -= int32_t(std::strlen(reinterpret_cast<const char*>(st.s + st.i)));
                 if (engine.scriptPos < 0) engine.scriptPos = 0;
@@ -469,20 +468,20 @@ bool ShowCharacter(Statement& st) {
 void HardNewline() {
     TextWindow& tw = textWindow;
     BacklogLineFeed();
-    ++tw.cursorLine;
-    tw.cursorColumn = 0;
-    if (tw.cursorLine == tw.rows) ReportError("エラー", Utf8ToCp932("文字が枠をはみ出してしまいました。"));
+    ++textCursor.line;
+    textCursor.column = 0;
+    if (textCursor.line == tw.rows) ReportError("エラー", Utf8ToCp932("文字が枠をはみ出してしまいました。"));
 }
 
 void AutoNewline() {
     TextWindow& tw = textWindow;
-    ++tw.cursorLine;
-    tw.cursorColumn = 0;
-    if (tw.cursorLine == tw.rows) ReportError("エラー", Utf8ToCp932("文字が枠をはみ出してしまいました。"));
+    ++textCursor.line;
+    textCursor.column = 0;
+    if (textCursor.line == tw.rows) ReportError("エラー", Utf8ToCp932("文字が枠をはみ出してしまいました。"));
     if (tw.indent > 0) {
         BacklogLineFeed();
         for (int32_t n = 0; n < tw.indent; ++n) BacklogAddBytes("\x81\x40");
-        tw.cursorColumn = tw.indent;
+        textCursor.column = tw.indent;
     }
 }
 
@@ -496,7 +495,7 @@ void ShowDisplayStatement(const char* text, int flag) {
         st.rw = RubyWidth();
         st.rh = RubyHeight();
     }
-    if (tw.cursorColumn == 0 && tw.cursorLine == 0) tw.vertical = tw.verticalRequested;
+    if (textCursor.column == 0 && textCursor.line == 0) tw.vertical = tw.verticalRequested;
     waitState.stateReplaced = false;
     displaySettings.textExecLineEnd = false;
     waitState.autoStatementLength = int32_t(std::strlen(text) / 2);
@@ -569,7 +568,7 @@ void ShowDisplayStatement(const char* text, int flag) {
             continue;
         }
     }
-    if (!st.pageCleared && tw.cursorColumn != 0) HardNewline();
+    if (!st.pageCleared && textCursor.column != 0) HardNewline();
     if (st.instant && st.drewAny) RepaintWindow();
 }
 
@@ -578,7 +577,7 @@ void SetCurrentTag(std::string_view tag) { BacklogSetTag(tag); }
 void ResetKinsokuForGame() { displaySettings.kinsokuOff = false; }
 
 void ResetDisplayForGame() {
-    textWindow.cursorColumn = textWindow.cursorLine = 0;
+    textCursor.column = textCursor.line = 0;
     displaySettings.textButtons.clear();
     waitState.request = WaitRequest{};
 }

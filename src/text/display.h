@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/module.h"
+
 struct TextButton {
     int32_t number = 0;
     int32_t left = 0, top = 0;
@@ -20,14 +22,6 @@ constexpr size_t kMaxClickStr = 255;
 constexpr size_t kMaxKinsokuSet = 511;
 
 struct DisplaySettings {
-    bool pretextgosub = false;
-    std::string pretextgosubLabel;
-    bool zenkakko = false;
-    bool textgosub = false;
-    std::string textgosubLabel;
-    bool linepage = false;
-    bool linepage2 = false;
-    int32_t linepage2Margin = 0;   // the clickstr margin too: both commands set it
     std::string clickStr;          // CP932, two bytes a character
     std::string noLineStart;       // CP932 kinsoku sets, two bytes a character
     std::string noLineEnd;
@@ -54,6 +48,9 @@ void AutoNewline();
 // The current name tag for the backlog.
 void SetCurrentTag(std::string_view tag);
 
+// A new page: no text button, the page-skip latch cleared.
+void ResetPageButtons();
+
 // The defaults of a new run of the script (a restart): every text setting as at start.
 void ResetDisplayDefaults();
 // The game-start reset's steps: kinsoku back on; the cursor home, no text button and no
@@ -61,4 +58,4 @@ void ResetDisplayDefaults();
 void ResetKinsokuForGame();
 void ResetDisplayForGame();
 
-void RegisterDisplayCommands();
+extern const CommandTable displayCommands;

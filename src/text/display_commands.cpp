@@ -2,13 +2,15 @@
 // the text speed and puttext.
 #include <string>
 
+#include "engine/main_loop.h"
 #include "engine/dispatcher.h"
 #include "engine/engine_state.h"
 #include "engine/error.h"
 #include "engine/game_reset.h"
 #include "engine/readers.h"
+#include "graphics/composition.h"
 #include "engine/variables.h"
-#include "text/backlog_hooks.h"
+#include "text/backlog.h"
 #include "text/display.h"
 #include "text/text_window.h"
 #include "text/waits.h"
@@ -30,27 +32,21 @@ int32_t ReadVariableNumber(const char* message) {
     return n;
 }
 
-void StartPageHooks() {
-    displaySettings.textButtons.clear();
-    displaySettings.nextButtonNumber = displaySettings.textButtonStart;
-    waitState.pageSkipLatch = false;
-}
-
 // clickstr characters, lines
 void CmdClickstr() {
     ReadStringExpr(&displaySettings.clickStr);
     Limit(displaySettings.clickStr, kMaxClickStr);
     ExpectComma();
-    displaySettings.linepage2Margin = ReadExpression();
+    lineReading.linepage2Margin = ReadExpression();
 }
 
 // linepage
-void CmdLinepage() { displaySettings.linepage = true; }
+void CmdLinepage() { lineReading.linepage = true; }
 
 // linepage2 lines
 void CmdLinepage2() {
-    displaySettings.linepage2 = true;
-    displaySettings.linepage2Margin = ReadExpression();
+    lineReading.linepage2 = true;
+    lineReading.linepage2Margin = ReadExpression();
 }
 
 // kinsoku on|off
@@ -89,20 +85,20 @@ void CmdAddkinsoku() {
 }
 
 // zenkakko
-void CmdZenkakko() { displaySettings.zenkakko = true; }
+void CmdZenkakko() { lineReading.zenkakko = true; }
 
 // textgosub *label
 void CmdTextgosub() {
     SkipBlanks();
-    ReadLabel(&displaySettings.textgosubLabel);
-    displaySettings.textgosub = true;
+    ReadLabel(&lineReading.textgosubLabel);
+    lineReading.textgosub = true;
 }
 
 // pretextgosub *label
 void CmdPretextgosub() {
     SkipBlanks();
-    ReadLabel(&displaySettings.pretextgosubLabel);
-    displaySettings.pretextgosub = true;
+    ReadLabel(&lineReading.pretextgosubLabel);
+    lineReading.pretextgosub = true;
 }
 
 // texec
@@ -111,10 +107,10 @@ void CmdTexec() {
     if (!d.textExecPending) return;
     d.textExecPending = false;
     if (d.textExecPage) {
-        textWindow.cursorColumn = textWindow.cursorLine = 0;
+        textCursor.column = textCursor.line = 0;
         BacklogCommitPage();
         StartNewPage();
-    } else if (d.textExecLineEnd && textWindow.cursorColumn != 0) {
+    } else if (d.textExecLineEnd && textCursor.column != 0) {
         HardNewline();
     }
 }
@@ -127,8 +123,8 @@ void CmdLocate() {
     int32_t column = ReadExpression();
     ExpectComma();
     int32_t line = ReadExpression();
-    textWindow.cursorColumn = column;
-    textWindow.cursorLine = line;
+    textCursor.column = column;
+    textCursor.line = line;
 }
 
 // indent n
@@ -138,7 +134,7 @@ void CmdIndent() { textWindow.indent = ReadExpression(); }
 void CmdTateyoko() {
     int32_t n = ReadExpression();
     textWindow.verticalRequested = n;
-    if (textWindow.cursorColumn == 0 && textWindow.cursorLine == 0) textWindow.vertical = n;
+    if (textCursor.column == 0 && textCursor.line == 0) textWindow.vertical = n;
 }
 
 // puttext string
@@ -153,7 +149,7 @@ void CmdPuttext() {
 void CmdTextclear() {
     TextWindow& tw = textWindow;
     BacklogCommitPage();
-    tw.cursorColumn = tw.cursorLine = 0;
+    textCursor.column = textCursor.line = 0;
     ClearTextLayer();
     tw.pageFontName = tw.textFontName;
     if (tw.windowShown) {
@@ -162,9 +158,8 @@ void CmdTextclear() {
         r.bottom += 2;
         if (r.right > engine.screenWidth - 1) r.right = engine.screenWidth - 1;
         if (r.bottom > engine.screenHeight - 1) r.bottom = engine.screenHeight - 1;
-        if (textScreen.compose) textScreen.compose(&r);
-        if (textScreen.effect) textScreen.effect(r, false);
-        else if (textScreen.repaint) textScreen.repaint(r);
+        Compose(&r);
+        ShowWithEffect(r, false);
         tw.windowShown = tw.windowInComposition = 1;
     }
 }
@@ -200,11 +195,11 @@ void CmdGetcursorpos() {
     int32_t vy = ReadVariableNumber(message);
     const TextWindow& tw = textWindow;
     if (tw.vertical) {
-        NumVar(vx) = tw.textLeft + (tw.columns - tw.cursorLine - 1) * tw.pitchX;
-        NumVar(vy) = tw.textTop + tw.cursorColumn * tw.pitchY;
+        NumVar(vx) = tw.textLeft + (tw.columns - textCursor.line - 1) * tw.pitchX;
+        NumVar(vy) = tw.textTop + textCursor.column * tw.pitchY;
     } else {
-        NumVar(vx) = tw.textLeft + tw.cursorColumn * tw.pitchX;
-        NumVar(vy) = tw.textTop + tw.cursorLine * tw.pitchY;
+        NumVar(vx) = tw.textLeft + textCursor.column * tw.pitchX;
+        NumVar(vy) = tw.textTop + textCursor.line * tw.pitchY;
     }
 }
 
@@ -215,33 +210,39 @@ void CmdGetnextline() {
     ExpectComma();
     int32_t vy = ReadVariableNumber(message);
     NumVar(vx) = textWindow.textLeft;
-    NumVar(vy) = textWindow.textTop + (textWindow.cursorLine + 1) * textWindow.pitchY;
+    NumVar(vy) = textWindow.textTop + (textCursor.line + 1) * textWindow.pitchY;
 }
 
 }  // namespace
 
-void RegisterDisplayCommands() {
-    textScreen.startPageHooks = StartPageHooks;
-    SetCommandHandler("clickstr", CmdClickstr);
-    SetCommandHandler("linepage", CmdLinepage);
-    SetCommandHandler("linepage2", CmdLinepage2);
-    SetCommandHandler("kinsoku", CmdKinsoku);
-    SetCommandHandler("setkinsoku", CmdSetkinsoku);
-    SetCommandHandler("addkinsoku", CmdAddkinsoku);
-    SetCommandHandler("zenkakko", CmdZenkakko);
-    SetCommandHandler("textgosub", CmdTextgosub);
-    SetCommandHandler("pretextgosub", CmdPretextgosub);
-    SetCommandHandler("texec", CmdTexec);
-    SetCommandHandler("br", CmdBr);
-    SetCommandHandler("locate", CmdLocate);
-    SetCommandHandler("indent", CmdIndent);
-    SetCommandHandler("tateyoko", CmdTateyoko);
-    SetCommandHandler("puttext", CmdPuttext);
-    SetCommandHandler("textclear", CmdTextclear);
-    SetCommandHandler("textspeed", CmdTextspeed);
-    SetCommandHandler("textspeeddefault", CmdTextspeeddefault);
-    SetCommandHandler("defaultspeed", CmdDefaultspeed);
-    SetCommandHandler("settextspeed", CmdSettextspeed);
-    SetCommandHandler("getcursorpos", CmdGetcursorpos);
-    SetCommandHandler("getnextline", CmdGetnextline);
+void ResetPageButtons() {
+    displaySettings.textButtons.clear();
+    displaySettings.nextButtonNumber = displaySettings.textButtonStart;
+    waitState.pageSkipLatch = false;
 }
+
+const CommandEntry kDisplayCommandList[] = {
+    {"clickstr", CmdClickstr},
+    {"linepage", CmdLinepage},
+    {"linepage2", CmdLinepage2},
+    {"kinsoku", CmdKinsoku},
+    {"setkinsoku", CmdSetkinsoku},
+    {"addkinsoku", CmdAddkinsoku},
+    {"zenkakko", CmdZenkakko},
+    {"textgosub", CmdTextgosub},
+    {"pretextgosub", CmdPretextgosub},
+    {"texec", CmdTexec},
+    {"br", CmdBr},
+    {"locate", CmdLocate},
+    {"indent", CmdIndent},
+    {"tateyoko", CmdTateyoko},
+    {"puttext", CmdPuttext},
+    {"textclear", CmdTextclear},
+    {"textspeed", CmdTextspeed},
+    {"textspeeddefault", CmdTextspeeddefault},
+    {"defaultspeed", CmdDefaultspeed},
+    {"settextspeed", CmdSettextspeed},
+    {"getcursorpos", CmdGetcursorpos},
+    {"getnextline", CmdGetnextline},
+};
+const CommandTable displayCommands{kDisplayCommandList};

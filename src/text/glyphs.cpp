@@ -7,6 +7,7 @@
 #include "engine/dispatcher.h"
 #include "engine/engine_state.h"
 #include "engine/readers.h"
+#include "graphics/composition.h"
 #include "platform/font_raster.h"
 #include "text/display.h"
 #include "text/kinsoku.h"
@@ -347,16 +348,8 @@ void DrawTextGlyphInto(Surface& display, bool toLayer, std::string_view ch, int3
 }
 
 void DrawTextGlyph(std::string_view ch, int32_t x, int32_t y) {
-    static Surface none;
-    DrawTextGlyphInto(textScreen.display ? *textScreen.display : none, true, ch, x, y);
-    if (textScreen.repaint) {
-        int32_t w = textWindow.glyphWidth, h = textWindow.glyphHeight;
-        if (textWindow.shadowOffsetSet && textWindow.shadow) {
-            w += textWindow.shadowDx;
-            h += textWindow.shadowDy;
-        }
-        textScreen.repaint(ClipRect{x, y, x + w - 1, y + h - 1});
-    }
+    DrawTextGlyphInto(DisplaySurface(), true, ch, x, y);
+    PresentDisplay();
 }
 
 int32_t RubyWidth() { return rubySettings.rubyWidth == -1 ? textWindow.glyphWidth / 2 : rubySettings.rubyWidth; }
@@ -390,8 +383,7 @@ void DrawRuby(int32_t x, int32_t y, std::string_view rubyText, int32_t span, boo
     }
     uint8_t bgr[3];
     ColourBytes((r & 0xFF) << 16 | (g & 0xFF) << 8 | (b & 0xFF), bgr);
-    static Surface none;
-    Surface& display = textScreen.display ? *textScreen.display : none;
+    Surface& display = DisplaySurface();
     std::vector<uint8_t> coverage(size_t(rw) * size_t(rh));
     int32_t k = 0;
     for (size_t i = 0; i < rubyText.size(); i += 2, ++k) {
@@ -420,11 +412,7 @@ void DrawRuby(int32_t x, int32_t y, std::string_view rubyText, int32_t span, boo
                 }
             }
     }
-    if (textScreen.repaint) {
-        int32_t total = offset + k * step;
-        textScreen.repaint(font.vertical ? ClipRect{ox, oy, ox + rw - 1, oy + total - 1}
-                                         : ClipRect{ox, oy, ox + total - 1, oy + rh - 1});
-    }
+    PresentDisplay();
 }
 
 namespace {
@@ -524,8 +512,7 @@ int32_t DrawStringAt(std::string_view text, int32_t* column, int32_t* line, int3
     const bool pixels = *column < 0 || *line < 0;
     int32_t x = *column < 0 ? -*column : tw.textLeft + *column * tw.pitchX;
     int32_t y = *line < 0 ? -*line : tw.textTop + *line * tw.pitchY;
-    static Surface none;
-    Surface& display = textScreen.display ? *textScreen.display : none;
+    Surface& display = DisplaySurface();
 
     int32_t drawn = 0;
     for (size_t i = 0; i < text.size() && text[i] != '\0';) {
@@ -541,12 +528,11 @@ int32_t DrawStringAt(std::string_view text, int32_t* column, int32_t* line, int3
                 DrawTextGlyphInto(display, true, ch, x, y);
             } else {
                 ClipRect cell{x, y, x + tw.pitchX + 1, y + tw.pitchY + 1};
-                if (textScreen.compose) textScreen.compose(&cell);
-                if (textScreen.composition && textScreen.display)
-                    CopyRect(display, x, y, tw.pitchX + 2, tw.pitchY + 2, *textScreen.composition, x, y);
+                Compose(&cell);
+                CopyRect(display, x, y, tw.pitchX + 2, tw.pitchY + 2, CompositionSurface(), x, y);
                 DrawPlainChar(display, clip, ch, x, y, colour, tw.glyphMode == 2);
             }
-            if (textScreen.repaint) textScreen.repaint(ClipRect{x, y, x + tw.pitchX + 1, y + tw.pitchY + 1});
+            PresentDisplay();
             ++drawn;
         }
         if (tw.vertical) y += tw.pitchY;
@@ -867,11 +853,12 @@ void CmdRubyoff() {
 
 }  // namespace
 
-void RegisterGlyphCommands() {
-    SetCommandHandler("rubyon", CmdRubyon);
-    SetCommandHandler("rubyon2", CmdRubyon2);
-    SetCommandHandler("rubyoff", CmdRubyoff);
-}
+const CommandEntry kGlyphCommandList[] = {
+    {"rubyon", CmdRubyon},
+    {"rubyon2", CmdRubyon2},
+    {"rubyoff", CmdRubyoff},
+};
+const CommandTable glyphCommands{kGlyphCommandList};
 
 void ResetGlyphsForGame() {
     for (GlyphScratch* s : {&glyphScratch, &rubyScratch})

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "graphics/surface.h"
+#include "engine/module.h"
 
 // One channel of the white-on-black scratch picture (white text: every channel the same).
 struct GlyphScratch {
@@ -103,7 +104,7 @@ void RenderTextPicture(ImageObject& object, std::string_view text, const TextSpr
 // One cell's size for the layout, margins included.
 void TextCellSize(const TextSpriteLayout& layout, int32_t* width, int32_t* height);
 
-void RegisterGlyphCommands();
+extern const CommandTable glyphCommands;
 // strsp, strsph, logsp, logsph, logsp2, logsph2.
-void RegisterTextSpriteCommands();
+extern const CommandTable textSpriteCommands;
 void ResetGlyphsForGame();

@@ -103,11 +103,12 @@ void CmdLogsph2() { RenderTextSprite(Form::WindowWithOwnFont, false); }
 
 }  // namespace
 
-void RegisterTextSpriteCommands() {
-    SetCommandHandler("strsp", CmdStrsp);
-    SetCommandHandler("strsph", CmdStrsph);
-    SetCommandHandler("logsp", CmdLogsp);
-    SetCommandHandler("logsph", CmdLogsph);
-    SetCommandHandler("logsp2", CmdLogsp2);
-    SetCommandHandler("logsph2", CmdLogsph2);
-}
+const CommandEntry kTextSpriteCommandList[] = {
+    {"strsp", CmdStrsp},
+    {"strsph", CmdStrsph},
+    {"logsp", CmdLogsp},
+    {"logsph", CmdLogsph},
+    {"logsp2", CmdLogsp2},
+    {"logsph2", CmdLogsph2},
+};
+const CommandTable textSpriteCommands{kTextSpriteCommandList};

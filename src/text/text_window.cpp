@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/main_loop.h"
 #include "engine/engine_state.h"
 #include "graphics/blend.h"
 #include "graphics/composition.h"
-#include "graphics/composition_hooks.h"
 #include "graphics/effects.h"
 #include "graphics/image_load.h"
 #include "graphics/sprites.h"
+#include "text/display.h"
 #include "text/glyphs.h"
 #include "text/waits.h"
 
@@ -27,43 +28,21 @@ TextWindow textWindow = [] {
 }();
 TextLayer textLayer;
 
-namespace {
-
 void ShowWithEffect(const ClipRect& rect, bool windowEffect) {
     if (windowEffect) RunWindowEffect(&rect);
     else RunEffect(1, 0, "", &rect);
 }
 
-}  // namespace
+void ComposeDirty() {
+    ClipRect r = DirtyClip();
+    Compose(&r);
+}
 
-TextScreen textScreen = {
-    &screen.display.surface,
-    &screen.composition.surface,
-    AddDirty,
-    Compose,
-    [] {
-        ClipRect r = DirtyClip();
-        Compose(&r);
-    },
-    [](bool windowEffect) {
-        ClipRect r = DirtyClip();
-        Compose(&r);
-        ShowWithEffect(r, windowEffect);
-    },
-    ShowWithEffect,
-    [](const ClipRect&) { PresentDisplay(); },
-    [](ImageObject& object, const std::string& spec) { LoadImage(object, spec); },
-    [](int32_t n, bool visible) {
-        if (n < 0 || n >= kSpriteCount) return;
-        Sprite& s = SpriteAt(n);
-        s.visible = visible ? 1 : 0;
-        AddSpriteDirty(s);
-    },
-    nullptr,   // the backlog is not kept yet
-    [] { waitState.pageSkipLatch = false; },
-    [](int32_t y) { screen.standingBase = y; },
-    [] { screen.keepStandingPictures = true; },
-};
+void RefreshDirty(bool windowEffect) {
+    ClipRect r = DirtyClip();
+    Compose(&r);
+    ShowWithEffect(r, windowEffect);
+}
 
 namespace {
 
@@ -89,8 +68,8 @@ void HideWindow(bool force) {
     if (!tw.windowShown || (!force && tw.eraseMode == 0)) return;
     tw.windowInComposition = 0;
     tw.windowShown = 0;
-    if (textScreen.addDirty) textScreen.addDirty(tw.windowLeft, tw.windowTop, tw.windowRight, tw.windowBottom);
-    if (textScreen.refreshDirty) textScreen.refreshDirty(true);
+    AddDirty(tw.windowLeft, tw.windowTop, tw.windowRight, tw.windowBottom);
+    RefreshDirty(true);
 }
 
 }  // namespace
@@ -125,7 +104,7 @@ void ResetTextWindowForGame() {
     tw.windowBottom = engine.screenHeight;
     tw.windowImageName.clear();
     FreeImage(tw.windowImage);
-    tw.cursorColumn = tw.cursorLine = 0;
+    textCursor.column = textCursor.line = 0;
     tw.pageFontName = tw.textFontName;
     tw.textRed = tw.textGreen = tw.textBlue = 255;
     tw.indent = 0;
@@ -158,20 +137,20 @@ void HideTextWindow() { HideWindow(true); }
 
 void ShowTextWindow() {
     textWindow.windowInComposition = 1;
-    if (textScreen.compose) textScreen.compose(nullptr);
-    if (textScreen.effect) textScreen.effect(Widened(2), true);
+    Compose(nullptr);
+    ShowWithEffect(Widened(2), true);
 }
 
 void StartNewPage() {
     TextWindow& tw = textWindow;
-    tw.cursorColumn = tw.cursorLine = 0;
-    if (textScreen.startPageHooks) textScreen.startPageHooks();
+    textCursor.column = textCursor.line = 0;
+    ResetPageButtons();
     ClearTextLayer();
     tw.pageFontName = tw.textFontName;
     if (tw.windowShown) {
         ClipRect r = Widened(2);
-        if (textScreen.compose) textScreen.compose(&r);
-        if (textScreen.effect) textScreen.effect(r, false);
+        Compose(&r);
+        ShowWithEffect(r, false);
         tw.windowShown = 1;
         tw.windowInComposition = 1;
     }
@@ -191,8 +170,8 @@ void DrawTextWindowInto(Surface& target, ClipRect clip) { DrawTextWindow(target,
 bool KeepWindowOnStandingChange() { return textWindow.keepOnStandingChange != 0; }
 
 void ReloadTextWindowPicture() {
-    if (textWindow.windowColour == -1 && !textWindow.windowImageName.empty() && textScreen.loadImage)
-        textScreen.loadImage(textWindow.windowImage, textWindow.windowImageName);
+    if (textWindow.windowColour == -1 && !textWindow.windowImageName.empty())
+        LoadImage(textWindow.windowImage, textWindow.windowImageName);
 }
 
 void DrawTextWindow(Surface& target, const ClipRect* clip) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "graphics/surface.h"
+#include "engine/module.h"
 
 struct SpriteFont {
     int32_t glyphWidth = -1;   // -1: no sprite font
@@ -26,7 +27,6 @@ struct TextWindow {
     int32_t windowLeft = 0, windowTop = 0, windowRight = 640, windowBottom = 480;   // inclusive
     std::string windowImageName;
     ImageObject windowImage;
-    int32_t cursorColumn = 0, cursorLine = 0;
     int32_t vertical = 0, verticalRequested = 0;
     std::string textFontName;     // CP932; font, setfont, the font menu
     std::string pageFontName;     // the face of the current page
@@ -61,29 +61,11 @@ inline uint8_t* MaskRowAt(int32_t y) {
     return textLayer.mask.data() + size_t(textLayer.surface.width) * size_t(textLayer.surface.height - 1 - y);
 }
 
-// How the window reaches the screen and the subsystems around it. The composition and
-// the other subsystems fill these in; a null entry is skipped, so that the text module
-// runs (and is tested) on its own.
-struct TextScreen {
-    Surface* display = nullptr;       // DisplaySurface
-    Surface* composition = nullptr;   // CompositionSurface
-    void (*addDirty)(int32_t left, int32_t top, int32_t right, int32_t bottom) = nullptr;
-    void (*compose)(const ClipRect* rect) = nullptr;   // null rect: the whole screen
-    void (*composeDirty)() = nullptr;                  // Compose(DirtyRect)
-    // Compose(DirtyRect), then the window effect (or effect 1) over it.
-    void (*refreshDirty)(bool windowEffect) = nullptr;
-    // The window effect (or effect 1) from DisplaySurface to CompositionSurface over rect.
-    void (*effect)(const ClipRect& rect, bool windowEffect) = nullptr;
-    void (*repaint)(const ClipRect& rect) = nullptr;   // DisplaySurface to the window
-    // LoadImage with the jpegmode retry; reports its own errors.
-    void (*loadImage)(ImageObject& object, const std::string& spec) = nullptr;
-    void (*setSpriteVisible)(int32_t sprite, bool visible) = nullptr;
-    void (*flushBacklog)() = nullptr;     // lookbackflush
-    void (*startPageHooks)() = nullptr;   // text buttons emptied, page-skip latch cleared
-    void (*setStandingBase)(int32_t y) = nullptr;   // underline
-    void (*keepStandingPictures)() = nullptr;       // noteraseman
-};
-extern TextScreen textScreen;
+// The window effect (or effect 1) from DisplaySurface to CompositionSurface over rect.
+void ShowWithEffect(const ClipRect& rect, bool windowEffect);
+// Compose(DirtyRect); RefreshDirty also shows it with the window effect (or effect 1).
+void ComposeDirty();
+void RefreshDirty(bool windowEffect);
 
 // Start-up: TextLayer at screen size and black, the start-up values of the window.
 void InitTextWindow();
@@ -109,4 +91,4 @@ bool TextWindowVisible();
 // What the game command does with defaultfont: textFontName and pageFontName.
 void ApplyDefaultFont();
 
-void RegisterTextWindowCommands();
+extern const CommandTable textWindowCommands;

@@ -6,6 +6,9 @@
 #include "engine/engine_state.h"
 #include "engine/error.h"
 #include "engine/readers.h"
+#include "graphics/composition.h"
+#include "graphics/image_load.h"
+#include "graphics/sprites.h"
 #include "text/glyphs.h"
 #include "text/text_window.h"
 
@@ -14,7 +17,7 @@ namespace {
 constexpr size_t kMaxWindowChips = 1000;
 
 void RepaintWholeScreen() {
-    if (textScreen.repaint) textScreen.repaint(ClipRect{0, 0, engine.screenWidth - 1, engine.screenHeight - 1});
+    PresentDisplay();
 }
 
 // "#rrggbb" at the read position, or a string expression holding one.
@@ -54,15 +57,15 @@ bool ReadWindowBackground() {
     tw.windowColour = -1;
     ReadStringExpr(&tw.windowImageName);
     if (tw.windowImageName.size() > 255) tw.windowImageName.resize(255);
-    if (textScreen.loadImage) textScreen.loadImage(tw.windowImage, tw.windowImageName);
+    LoadImage(tw.windowImage, tw.windowImageName);
     return true;
 }
 
-void SetWindow(bool flushBacklog) {
+// setwindow flushes the backlog, setwindow2 does not; the backlog is not kept yet.
+void SetWindow([[maybe_unused]] bool flushBacklog) {
     TextWindow& tw = textWindow;
     HideTextWindow();
     StartNewPage();
-    if (flushBacklog && textScreen.flushBacklog) textScreen.flushBacklog();
     tw.textLeft = ReadExpression();
     ExpectComma();
     tw.textTop = ReadExpression();
@@ -114,24 +117,28 @@ void CmdSetwindow3() { SetWindow(false); }
 void CmdSetwindow2() {
     TextWindow& tw = textWindow;
     auto dirtyWindow = [&] {
-        if (textScreen.addDirty) textScreen.addDirty(tw.windowLeft, tw.windowTop, tw.windowRight, tw.windowBottom);
+        AddDirty(tw.windowLeft, tw.windowTop, tw.windowRight, tw.windowBottom);
     };
     dirtyWindow();
     tw.windowInComposition = 0;
     tw.windowShown = 0;
-    if (textScreen.composeDirty) textScreen.composeDirty();
+    ComposeDirty();
     ReadWindowBackground();
-    if (textScreen.composition) DrawTextWindow(*textScreen.composition, nullptr);
+    DrawTextWindow(CompositionSurface(), nullptr);
     dirtyWindow();
     tw.windowInComposition = 1;
     tw.windowShown = 1;
-    if (textScreen.effect) textScreen.effect(ClipRect{0, 0, engine.screenWidth - 1, engine.screenHeight - 1}, false);
+    ShowWithEffect(ClipRect{0, 0, engine.screenWidth - 1, engine.screenHeight - 1}, false);
     RepaintWholeScreen();
 }
 
 void ShowChips(bool visible) {
-    if (!textScreen.setSpriteVisible) return;
-    for (int32_t n : textWindow.windowChips) textScreen.setSpriteVisible(n, visible);
+    for (int32_t n : textWindow.windowChips) {
+        if (n < 0 || n >= kSpriteCount) continue;
+        Sprite& s = SpriteAt(n);
+        s.visible = visible ? 1 : 0;
+        AddSpriteDirty(s);
+    }
 }
 
 // Recomposes the window (one pixel wider each way) and shows it with the window effect.
@@ -143,8 +150,8 @@ void RecomposeWindow() {
     r.right = std::min(r.right, engine.screenWidth - 1);
     r.bottom = std::min(r.bottom, engine.screenHeight - 1);
     if (r.left > r.right || r.top > r.bottom) return;
-    if (textScreen.compose) textScreen.compose(&r);
-    if (textScreen.effect) textScreen.effect(r, true);
+    Compose(&r);
+    ShowWithEffect(r, true);
 }
 
 // textoff
@@ -267,42 +274,36 @@ void CmdSetcolor() {
 }
 
 // underline y
-void CmdUnderline() {
-    int32_t y = ReadExpression();
-    if (textScreen.setStandingBase) textScreen.setStandingBase(y);
-}
+void CmdUnderline() { screen.standingBase = ReadExpression(); }
 
 // noteraseman
-void CmdNoteraseman() {
-    if (textScreen.keepStandingPictures) textScreen.keepStandingPictures();
-}
+void CmdNoteraseman() { screen.keepStandingPictures = true; }
 
 // btnnowindowerase
 void CmdBtnnowindowerase() { textWindow.buttonWaitKeepsWindow = 1; }
 
 }  // namespace
 
-void RegisterTextWindowCommands() {
-    SetCommandHandler("setwindow", CmdSetwindow);
-    SetCommandHandler("setwindow2", CmdSetwindow2);
-    SetCommandHandler("setwindow3", CmdSetwindow3);
-    SetCommandHandler("textoff", CmdTextoff);
-    SetCommandHandler("texton", CmdTexton);
-    SetCommandHandler("texthide", CmdTexthide);
-    SetCommandHandler("textshow", CmdTextshow);
-    SetCommandHandler("textmode", CmdTextmode);
-    SetCommandHandler("erasetextwindow", CmdErasetextwindow);
-    SetCommandHandler("windowchip", CmdWindowchip);
-    SetCommandHandler("font", CmdFont);
-    SetCommandHandler("setfont", CmdFont);
-    SetCommandHandler("defaultfont", CmdDefaultfont);
-    SetCommandHandler("spfont", CmdSpfont);
-    SetCommandHandler("shadedistance", CmdShadedistance);
-    SetCommandHandler("mojitype", CmdMojitype);
-    SetCommandHandler("setcolor", CmdSetcolor);
-    SetCommandHandler("underline", CmdUnderline);
-    SetCommandHandler("noteraseman", CmdNoteraseman);
-    SetCommandHandler("btnnowindowerase", CmdBtnnowindowerase);
-    RegisterGlyphCommands();
-    RegisterTextSpriteCommands();
-}
+const CommandEntry kTextWindowCommandList[] = {
+    {"setwindow", CmdSetwindow},
+    {"setwindow2", CmdSetwindow2},
+    {"setwindow3", CmdSetwindow3},
+    {"textoff", CmdTextoff},
+    {"texton", CmdTexton},
+    {"texthide", CmdTexthide},
+    {"textshow", CmdTextshow},
+    {"textmode", CmdTextmode},
+    {"erasetextwindow", CmdErasetextwindow},
+    {"windowchip", CmdWindowchip},
+    {"font", CmdFont},
+    {"setfont", CmdFont},
+    {"defaultfont", CmdDefaultfont},
+    {"spfont", CmdSpfont},
+    {"shadedistance", CmdShadedistance},
+    {"mojitype", CmdMojitype},
+    {"setcolor", CmdSetcolor},
+    {"underline", CmdUnderline},
+    {"noteraseman", CmdNoteraseman},
+    {"btnnowindowerase", CmdBtnnowindowerase},
+};
+const CommandTable textWindowCommands{kTextWindowCommandList};

@@ -11,11 +11,15 @@
 #include "engine/readers.h"
 #include "engine/variables.h"
 #include "graphics/sprites.h"
-#include "shell/environment.h"
-#include "shell/menu_bar.h"
-#include "shell/window.h"
+#include "engine/environment_settings.h"
+#include "engine/input.h"
+#include "engine/modal_loop.h"
 #include "text/text_window.h"
-#include "text/wait_hooks.h"
+#include "engine/query_commands.h"
+#include "engine/save_data.h"
+#include "sound/sound.h"
+#include "graphics/image_load.h"
+#include "text/wait_cursor.h"
 
 WaitState waitState;
 WaitCursor waitCursors[2];
@@ -28,10 +32,8 @@ bool Reached(uint32_t deadline) { return int32_t(host->NowMs() - deadline) >= 0;
 
 // Runs one pass: a message if one is pending; true when the wait should end.
 bool TimedWaitPass(bool interruptible, bool* enterMark) {
-    host->Sleep(2);
     Message m;
-    if (TakeMessage(&m)) {
-        WindowProc(m);
+    if (PumpOne(2, &m)) {
         if (m.type == MsgType::LButtonUp && interruptible) return true;
         if (m.type != MsgType::LButtonUp && interruptible && SkipKeyHeld()) return true;
         if (KeyDown(Key::Enter)) *enterMark = true;
@@ -44,7 +46,7 @@ bool TimedWaitPass(bool interruptible, bool* enterMark) {
 bool AutoModeDone(uint32_t t0) {
     int64_t wait = env.autoModeTime;
     int64_t span = wait >= 0 ? wait : int64_t(waitState.autoStatementLength) * -wait;
-    return Reached(t0 + uint32_t(std::min<int64_t>(span, INT32_MAX))) && !VoicePlaying();
+    return Reached(t0 + uint32_t(std::min<int64_t>(span, INT32_MAX))) && !VoiceStillPlaying();
 }
 
 // A numeric-variable operand: `%` and a number.
@@ -85,7 +87,7 @@ void CmdWaittimer() {
     PumpOne(2);
     while (!Reached(deadline)) {
         PumpOne(5);
-        AnimateSpritesTick();
+        AnimateSprites();
     }
 }
 
@@ -126,10 +128,10 @@ void CmdLrclick() {
         if (input.rightClicked) { result = 0; break; }
         // A reset asked for from the menu ends the wait too; the click then counts as none.
         if (engine.resetPending || engine.quitRequested) { result = 0; break; }
-        AnimateSpritesTick();
+        AnimateSprites();
     }
     input.leftClicked = input.rightClicked = false;
-    SetLastResult(result);
+    lastResult.number = result;
     FinishClickCommand();
 }
 
@@ -175,7 +177,7 @@ void CmdClickvoice() {
 void CmdClickskippage() { waitState.clickSkipPage = true; }
 
 void LoadCursorPicture(WaitCursor& cursor, const std::string& spec) {
-    if (textScreen.loadImage) textScreen.loadImage(cursor.image, spec);
+    LoadImage(cursor.image, spec);
 }
 
 void SetCursor(bool relative) {
@@ -296,7 +298,7 @@ void TimedWait(int32_t ms, bool interruptible) {
     bool enterMark = false;
     for (;;) {
         if (TimedWaitPass(interruptible, &enterMark)) break;
-        AnimateSpritesTick();
+        AnimateSprites();
         if (Reached(deadline) || engine.resetPending) break;
     }
     playerWaitDepth -= playerWait;
@@ -322,7 +324,7 @@ void ClickWait() {
     bool globalsWritten = false;
     for (;;) {
         if (!globalsWritten && int32_t(host->NowMs() - t0) > 1000) {
-            WriteGlobalsDuringWait();
+            if (vars.globalOn) SaveGlobalVariables();   // so that a crash keeps them
             globalsWritten = true;
         }
         if (input.autoMode && AutoModeDone(t0)) break;
@@ -339,10 +341,11 @@ void ClickWait() {
             (input.rightClicked || KeyDown(Key::Escape))) {
             while (KeyDown(Key::Escape)) PumpOne(0);
             input.rightClicked = false;
-            if (RunRightClickAction(req)) return;
+            // The right-click menu is not built yet; a request that a menu command left
+            // (a reset, a load) still ends the wait.
+            if (engine.resetAtNextCommand || waitState.stateReplaced) return;
         }
-        if (req.waitCursor != 0 && app.lastMessage == MsgType::Wheel && app.pointerX > 0) RunBacklogViewer();
-        AnimateSpritesTick();
+        AnimateSprites();
         if (req.waitCursor != 0) AnimateWaitCursor(req);
         if (engine.resetPending) {
             RestoreCursorBackground(req);
@@ -351,31 +354,32 @@ void ClickWait() {
         }
     }
     const std::string& voice = waitState.clickVoice[req.waitCursor == 2 ? 1 : 0];
-    if (!voice.empty() && !input.skipMode) PlayClickVoice(voice);
+    if (!voice.empty() && !input.skipMode) PlayInterfaceSound(voice, false);
     if (req.waitCursor != 0) RestoreCursorBackground(req);
     req.waitCursor = 0;
 }
 
-void RegisterWaitCommands() {
-    SetCommandHandler("wait", CmdWait);
-    SetCommandHandler("delay", CmdDelay);
-    SetCommandHandler("resettimer", CmdResettimer);
-    SetCommandHandler("waittimer", CmdWaittimer);
-    SetCommandHandler("gettimer", CmdGettimer);
-    SetCommandHandler("click", CmdClick);
-    SetCommandHandler("clickpos", CmdClickpos);
-    SetCommandHandler("clickclear", CmdClickclear);
-    SetCommandHandler("lrclick", CmdLrclick);
-    SetCommandHandler("skipoff", CmdSkipoff);
-    SetCommandHandler("isskip", CmdIsskip);
-    SetCommandHandler("automode_time", CmdAutomodeTime);
-    SetCommandHandler("automode_time2", CmdAutomodeTime2);
-    SetCommandHandler("automode", CmdAutomode);
-    SetCommandHandler("mode_ext", CmdAutomode);
-    SetCommandHandler("autoclick", CmdAutoclick);
-    SetCommandHandler("clickvoice", CmdClickvoice);
-    SetCommandHandler("clickskippage", CmdClickskippage);
-    SetCommandHandler("spwait", CmdSpwait);
-    SetCommandHandler("setcursor", CmdSetcursor);
-    SetCommandHandler("abssetcursor", CmdAbssetcursor);
-}
+const CommandEntry kWaitCommandList[] = {
+    {"wait", CmdWait},
+    {"delay", CmdDelay},
+    {"resettimer", CmdResettimer},
+    {"waittimer", CmdWaittimer},
+    {"gettimer", CmdGettimer},
+    {"click", CmdClick},
+    {"clickpos", CmdClickpos},
+    {"clickclear", CmdClickclear},
+    {"lrclick", CmdLrclick},
+    {"skipoff", CmdSkipoff},
+    {"isskip", CmdIsskip},
+    {"automode_time", CmdAutomodeTime},
+    {"automode_time2", CmdAutomodeTime2},
+    {"automode", CmdAutomode},
+    {"mode_ext", CmdAutomode},
+    {"autoclick", CmdAutoclick},
+    {"clickvoice", CmdClickvoice},
+    {"clickskippage", CmdClickskippage},
+    {"spwait", CmdSpwait},
+    {"setcursor", CmdSetcursor},
+    {"abssetcursor", CmdAbssetcursor},
+};
+const CommandTable waitCommands{kWaitCommandList};

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "graphics/surface.h"
+#include "engine/module.h"
 
 struct WaitRequest {
     int32_t waitCursor = 0;    // 0 none, 1 cursor 0 (click wait), 2 cursor 1 (page wait)
@@ -51,4 +52,4 @@ void ClickWait();
 // the skip key or skip mode. Enter pressed and released ends both kinds.
 void TimedWait(int32_t ms, bool interruptible);
 
-void RegisterWaitCommands();
+extern const CommandTable waitCommands;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/dispatcher.h"
+#include "shell/modules.h"
 #include "engine/engine_state.h"
 #include "engine/labels.h"
 #include "engine/main_loop.h"
@@ -25,7 +26,7 @@ inline void EnsureHeadlessHost() {
     options.headless = true;
     options.maxTimeMs = 600000;
     host = OpenHeadlessHost(options);
-    BuildCommandTable();
+    JoinAllModules();
 }
 
 // The script (UTF-8, stored as CP932) with the read position at its start, fresh

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/dispatcher.h"
+#include "shell/modules.h"
 #include "engine/engine_state.h"
 #include "engine/error.h"
 #include "engine/main_loop.h"
@@ -38,7 +39,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     options.headless = true;
     options.maxTimeMs = kMaxTimeMs;
     host = OpenHeadlessHost(options);
-    BuildCommandTable();
+    JoinAllModules();
     return 0;
 }
 

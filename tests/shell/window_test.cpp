@@ -86,7 +86,7 @@ TEST_F(WindowProcTest, ButtonsAndCharactersSetTheInputState) {
         EXPECT_EQ(input.rightClicked, c.right);
         EXPECT_EQ(input.skipMode, c.skipAfter);
         EXPECT_EQ(input.autoMode, c.autoAfter);
-        EXPECT_EQ(app.lastMessage, c.message.type);
+        EXPECT_EQ(input.lastMessage, c.message.type);
     }
 }
 
@@ -118,14 +118,14 @@ TEST_F(WindowProcTest, PositionsAndCodesGoWhereTheyBelong) {
     WindowProc({MsgType::RButtonDown, 0, 11, 12});
     EXPECT_EQ(input.clickX, 11);
     EXPECT_EQ(input.clickY, 12);
-    EXPECT_EQ(app.pointerX, 11);
+    EXPECT_EQ(input.pointerX, 11);
     WindowProc({MsgType::LButtonUp, 0, 30, 40});
     EXPECT_EQ(input.clickX, 30);
     EXPECT_EQ(input.clickY, 40);
     WindowProc({MsgType::Wheel, -120, 1, 1});
-    EXPECT_EQ(app.pointerX, -120);
+    EXPECT_EQ(input.pointerX, -120);
     WindowProc({MsgType::Char, 'q', 0, 0});
-    EXPECT_EQ(app.pointerX, 'q');
+    EXPECT_EQ(input.pointerX, 'q');
 }
 
 TEST_F(WindowProcTest, TheNKeyPostsSkip) {

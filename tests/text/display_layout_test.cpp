@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/main_loop.h"
 #include "engine/engine_state.h"
 #include "platform/text_conv.h"
 #include "support/text_screen.h"
@@ -96,17 +97,17 @@ TEST_F(LayoutFixture, RubyGroupsMakeRoomForWideRuby) {
         SetUp();
         rubySettings.rubyOn = c.rubyOn;
         Show(c.text);
-        EXPECT_EQ(textWindow.cursorColumn, c.column) << c.text << " ruby " << c.rubyOn;
-        EXPECT_EQ(textWindow.cursorLine, c.line) << c.text << " ruby " << c.rubyOn;
+        EXPECT_EQ(textCursor.column, c.column) << c.text << " ruby " << c.rubyOn;
+        EXPECT_EQ(textCursor.line, c.line) << c.text << " ruby " << c.rubyOn;
     }
 }
 
 TEST_F(LayoutFixture, ARubyGroupDoesNotStartAtTheLineEnd) {
     rubySettings.rubyOn = 1;
-    textWindow.cursorColumn = 21;
+    textCursor.column = 21;
     Show("(漢字/かんじ)/");
-    EXPECT_EQ(textWindow.cursorLine, 1);
-    EXPECT_EQ(textWindow.cursorColumn, 2);
+    EXPECT_EQ(textCursor.line, 1);
+    EXPECT_EQ(textCursor.column, 2);
 }
 
 TEST_F(LayoutFixture, ColoursByValueAndByTable) {

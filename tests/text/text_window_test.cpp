@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "engine/main_loop.h"
 #include "engine/script_support.h"
 #include "platform/text_conv.h"
 #include "text/glyphs.h"
@@ -51,21 +52,21 @@ const uint8_t* Px(const Surface& s, int x, int y) { return RowAt(s, y) + x * 3; 
 TEST_F(WindowFixture, GameStartResetOverwritesADefineBlockSetwindow) {
     Run("setwindow 1,2,3,4,5,6,7,8,9,0,0,#123456,10,11,12,13");
     textWindow.textRed = 7;
-    textWindow.cursorColumn = 5;
+    textCursor.column = 5;
     textWindow.textFontName = "x";
     ResetTextWindowForGame();
     const TextWindow& tw = textWindow;
     const int32_t got[] = {tw.textLeft, tw.textTop, tw.columns, tw.rows, tw.glyphWidth, tw.glyphHeight,
                            tw.pitchX, tw.pitchY, tw.textSpeed, tw.bold, tw.shadow, tw.windowColour,
                            tw.windowLeft, tw.windowTop, tw.windowRight, tw.windowBottom, tw.textRed,
-                           tw.cursorColumn};
+                           textCursor.column};
     const int32_t want[] = {21, 16, 23, 16, 26, 26, 26, 28, 20, 1, 1, 0x999999, 0, 0, 640, 480, 255, 0};
     EXPECT_TRUE(std::equal(std::begin(got), std::end(got), std::begin(want)));
     EXPECT_EQ(tw.pageFontName, "x");
 }
 
 TEST_F(WindowFixture, SetwindowReadsGeometryPitchAndBackground) {
-    textWindow.cursorColumn = 3;
+    textCursor.column = 3;
     Run("setwindow 10,20,20,5,24,22,2,4,30,0,1,#102030,5,6,600,300");
     const TextWindow& tw = textWindow;
     EXPECT_EQ(tw.textLeft, 10);
@@ -78,7 +79,7 @@ TEST_F(WindowFixture, SetwindowReadsGeometryPitchAndBackground) {
     EXPECT_EQ(tw.windowColour, 0x102030);
     EXPECT_EQ(tw.windowRight, 600);
     EXPECT_EQ(tw.windowBottom, 300);
-    EXPECT_EQ(tw.cursorColumn, 0);   // a new page
+    EXPECT_EQ(textCursor.column, 0);   // a new page
 
     // A picture window takes its size from the picture.
     textScreen.loadImage = [](ImageObject& o, const std::string&) { CreateSurface(o, 400, 100, 24); };

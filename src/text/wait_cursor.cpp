@@ -1,15 +1,12 @@
-// The subsystems the waits reach, as far as they are built. A body that is still empty
-// says what is missing, so that the subsystem's own code takes its place.
-#include "text/wait_hooks.h"
+// The animated wait cursor of the click waits, drawn straight into DisplaySurface over
+// a copy of what it covers.
+#include "text/wait_cursor.h"
 
 #include "engine/engine_state.h"
-#include "engine/query_commands.h"
-#include "engine/save_data.h"
-#include "engine/variables.h"
 #include "graphics/blend.h"
+#include "graphics/composition.h"
 #include "graphics/sprites.h"
 #include "platform/host.h"
-#include "sound/sound.h"
 #include "text/text_window.h"
 
 namespace {
@@ -24,14 +21,13 @@ ImageObject* CursorPicture(const WaitRequest& request) {
 }
 
 void ShowArea(const WaitRequest& request) {
-    if (!textScreen.repaint) return;
     ClipRect r{request.waitCursorX, request.waitCursorY, request.waitCursorX + cursorBackground.width - 1,
                request.waitCursorY + cursorBackground.height - 1};
     if (r.left < 0) r.left = 0;
     if (r.top < 0) r.top = 0;
     if (r.right > engine.screenWidth - 1) r.right = engine.screenWidth - 1;
     if (r.bottom > engine.screenHeight - 1) r.bottom = engine.screenHeight - 1;
-    if (r.left <= r.right && r.top <= r.bottom) textScreen.repaint(r);
+    if (r.left <= r.right && r.top <= r.bottom) PresentDisplay();
 }
 
 // One step of the cursor's cells; false when this step draws nothing (a stop at the end).
@@ -54,27 +50,25 @@ bool StepCursorCell(ImageObject& c, uint32_t now) {
 
 }  // namespace
 
-void AnimateSpritesTick() { AnimateSprites(); }
-
 void SaveCursorBackground(const WaitRequest& request) {
     ImageObject* c = CursorPicture(request);
     cursorBackground = Surface{};
-    if (!c || !textScreen.display) return;
+    if (!c) return;
     MakeSurface(&cursorBackground, CellWidth(*c) + 1, c->surface.height + 1, 24);
-    CopyRect(cursorBackground, 0, 0, cursorBackground.width, cursorBackground.height, *textScreen.display,
+    CopyRect(cursorBackground, 0, 0, cursorBackground.width, cursorBackground.height, DisplaySurface(),
              request.waitCursorX, request.waitCursorY);
 }
 
 void AnimateWaitCursor(const WaitRequest& request) {
     ImageObject* c = CursorPicture(request);
-    if (!c || c->cellCount <= 1 || !textScreen.display || !HasPicture(cursorBackground)) return;
+    if (!c || c->cellCount <= 1 || !HasPicture(cursorBackground)) return;
     uint32_t now = host->NowMs();
     int32_t interval = c->cellInterval >= 0 ? c->cellInterval
                        : (c->cell >= 0 && size_t(c->cell) < c->cellIntervals.size()) ? c->cellIntervals[size_t(c->cell)]
                                                                                      : 0;
     if (int32_t(now - c->animStartTime) <= interval) return;
     if (!StepCursorCell(*c, now)) return;
-    Surface& display = *textScreen.display;
+    Surface& display = DisplaySurface();
     const int32_t x = request.waitCursorX, y = request.waitCursorY;
     CopyRect(display, x, y, cursorBackground.width, cursorBackground.height, cursorBackground, 0, 0);
     ClipRect clip{x, y, x + CellWidth(*c) - 1, y + c->surface.height - 1};
@@ -84,25 +78,9 @@ void AnimateWaitCursor(const WaitRequest& request) {
 }
 
 void RestoreCursorBackground(const WaitRequest& request) {
-    if (request.waitCursor == 0 || !textScreen.display || !HasPicture(cursorBackground)) return;
-    CopyRect(*textScreen.display, request.waitCursorX, request.waitCursorY, cursorBackground.width,
+    if (request.waitCursor == 0 || !HasPicture(cursorBackground)) return;
+    CopyRect(DisplaySurface(), request.waitCursorX, request.waitCursorY, cursorBackground.width,
              cursorBackground.height, cursorBackground, 0, 0);
     ShowArea(request);
     cursorBackground = Surface{};
 }
-
-// The right-click menu and its subroutine mode are not built yet; a request that a
-// menu command left (a reset, a load) still ends the wait.
-bool RunRightClickAction(WaitRequest&) { return engine.resetAtNextCommand || waitState.stateReplaced; }
-
-void RunBacklogViewer() {}   // the backlog viewer is not built yet
-
-bool VoicePlaying() { return VoiceStillPlaying(); }
-
-void PlayClickVoice(const std::string& name) { PlayInterfaceSound(name, false); }
-
-void WriteGlobalsDuringWait() {
-    if (vars.globalOn) SaveGlobalVariables();
-}
-
-void SetLastResult(int value) { lastResult.number = value; }

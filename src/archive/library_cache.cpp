@@ -1,4 +1,4 @@
-#include "shell/library_cache.h"
+#include "archive/library_cache.h"
 
 #include <vector>
 

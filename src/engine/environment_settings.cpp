@@ -1,0 +1,3 @@
+#include "engine/environment_settings.h"
+
+EnvironmentSettings env;

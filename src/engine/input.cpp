@@ -1,0 +1,3 @@
+#include "engine/input.h"
+
+InputState input;

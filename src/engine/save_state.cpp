@@ -1,0 +1,51 @@
+#include "engine/save_state.h"
+
+#include "engine/byte_io.h"
+#include "engine/module.h"
+
+namespace {
+
+template <class T>
+T& At(const SaveField& f, int32_t i) {
+    return *reinterpret_cast<T*>(static_cast<char*>(f.data) + size_t(i) * f.stride);
+}
+
+}  // namespace
+
+void WriteSaveState(ByteWriter& out) {
+    for (const SaveField* f : SaveBlockFields()) {
+        switch (f->kind) {
+        case SaveKind::Int32:
+            for (int32_t i = 0; i < f->count; ++i) out.I32(At<int32_t>(*f, i));
+            break;
+        case SaveKind::Bool:
+            for (int32_t i = 0; i < f->count; ++i) out.I32(At<bool>(*f, i) ? 1 : 0);
+            break;
+        case SaveKind::String:
+            for (int32_t i = 0; i < f->count; ++i) out.String(At<std::string>(*f, i));
+            break;
+        case SaveKind::Custom: f->write(out); break;
+        }
+    }
+}
+
+void ReadSaveState(ByteReader& in) {
+    for (const SaveField* f : SaveBlockFields()) {
+        switch (f->kind) {
+        case SaveKind::Int32:
+            for (int32_t i = 0; i < f->count; ++i) in.I32(&At<int32_t>(*f, i));
+            break;
+        case SaveKind::Bool:
+            for (int32_t i = 0; i < f->count; ++i) {
+                int32_t v;
+                in.I32(&v);
+                At<bool>(*f, i) = v != 0;
+            }
+            break;
+        case SaveKind::String:
+            for (int32_t i = 0; i < f->count; ++i) in.String(&At<std::string>(*f, i));
+            break;
+        case SaveKind::Custom: f->read(in); break;
+        }
+    }
+}

@@ -1,0 +1,42 @@
+#include "graphics/graphics_module.h"
+
+#include "graphics/composition.h"
+#include "graphics/effects.h"
+#include "graphics/filters.h"
+#include "graphics/image_load.h"
+#include "graphics/sprites.h"
+
+namespace {
+
+const CommandTable kCommands[] = {screenCommands, spriteCommands, effectCommands, filterCommands, imageCommands};
+
+void RestartDefaults() {
+    ResetGraphicsForRestart();
+    ResetImageLoadSettings();
+}
+
+const ResetStep kResetSteps[] = {
+    {12, ResetHiddenSpriteRange},
+    {40, ResetScreenFlags},
+    {41, ResetSpriteFlags},
+    {62, ResetEffectSpeed},
+    {101, EmptyDirtyRect},
+    {110, PresentBlackScreen},
+    {111, ResetCompositionSurfaces},
+    {120, ClearSpriteTables},
+    {121, ClearStandingNames},
+    {151, ResetFilters},
+};
+
+}  // namespace
+
+const Module& GraphicsModule() {
+    static const Module module{
+        .name = "graphics",
+        .commands = kCommands,
+        .restartDefaults = RestartDefaults,
+        .resetSteps = kResetSteps,
+        .waitTurn = AnimateSprites,
+    };
+    return module;
+}

@@ -1,0 +1,5 @@
+// How sound joins the engine.
+#pragma once
+#include "engine/module.h"
+
+const Module& SoundModule();

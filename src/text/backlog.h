@@ -1,0 +1,34 @@
+// The backlog: the text of the pages already shown, and the name tags of their lines.
+// Display statements add what they show to the current page; a page wait commits it.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+
+struct Backlog {
+    std::deque<std::string> pages;   // committed page texts (CP932), oldest first
+    std::deque<std::string> tags;    // committed tags, oldest first; one per commit
+    std::string currentPage;         // at most kMaxPageBytes
+    std::string currentTag;          // at most kMaxTagBytes
+    bool tagSet = false;             // set by a tag, cleared by a commit
+    bool committed = false;          // committed, and nothing added since
+    bool lookbackOn = true;
+    int32_t maxPages = 16;
+};
+extern Backlog backlog;
+
+constexpr size_t kMaxPageBytes = 4999;
+constexpr size_t kMaxTagBytes = 255;
+
+// Bytes shown (or ruby text and ruby marks) go to the current page.
+void BacklogAddBytes(std::string_view bytes);
+// A line feed in the current page.
+void BacklogLineFeed();
+// The page is finished: it joins the backlog and a new current page begins.
+void BacklogCommitPage();
+// The name tag of the lines that follow.
+void BacklogSetTag(std::string_view tag);
+// The game-start reset's step: both lists and the page emptied, the page committed, the
+// tag emptied.
+void ResetBacklogForGame();

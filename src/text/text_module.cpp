@@ -1,0 +1,55 @@
+#include "text/text_module.h"
+
+#include "engine/main_loop.h"
+#include "engine/roles.h"
+#include "text/backlog.h"
+#include "text/display.h"
+#include "text/glyphs.h"
+#include "text/text_window.h"
+#include "text/traps.h"
+#include "text/waits.h"
+
+namespace {
+
+const CommandTable kCommands[] = {textWindowCommands, glyphCommands, textSpriteCommands, displayCommands,
+                                  waitCommands};
+
+void RestartDefaults() {
+    ResetDisplayDefaults();
+    ResetWaitDefaults();
+    ClearTrapLabels();
+}
+
+const ResetStep kResetSteps[] = {
+    {11, ResetKinsokuForGame},
+    {42, [] { backlog.lookbackOn = true; }},
+    {61, ResetAutoclickForGame},
+    {70, ResetBacklogForGame},
+    {80, ClearTrapLabels},           // the click-trap and timer-trap labels
+    {81, ResetTextWindowForGame},    // textFontName into pageFontName, the window fields
+    {90, ResetWaitCursorsForGame},   // ":l/3,160,2;cursor0.bmp" and cursor1, if they are there
+    {100, ResetDisplayForGame},
+    {112, ClearTextPixelsForGame},   // the glyph scratch surfaces and TextLayer black, mask zero
+};
+
+const StepDuty kStepDuties[] = {{&trapState.armed, RunTrapCheck}};
+
+const Provision kProvides[] = {
+    Provide(showDisplayStatement, +[](const char* line) { ShowDisplayStatement(line, 0); }),
+    Provide(pageNearlyFull, +[](int32_t margin) { return textCursor.line >= textWindow.rows - margin; }),
+    Provide(setCurrentTag, SetCurrentTag),
+};
+
+}  // namespace
+
+const Module& TextModule() {
+    static const Module module{
+        .name = "text",
+        .commands = kCommands,
+        .restartDefaults = RestartDefaults,
+        .resetSteps = kResetSteps,
+        .stepDuties = kStepDuties,
+        .provides = kProvides,
+    };
+    return module;
+}
