@@ -14,12 +14,12 @@
 #include "engine/variables.h"
 #include "graphics/bmp.h"
 #include "graphics/image_spec.h"
+#include "graphics/screen_roles.h"
 #include "platform/files.h"
 #include "platform/gif_decoder.h"
 #include "platform/jpeg_decoder.h"
 #include "platform/png_decoder.h"
 #include "archive/library_cache.h"
-#include "text/glyphs.h"
 
 ImageLoadSettings imageLoad;
 
@@ -271,7 +271,7 @@ void LoadStringImage(ImageObject& object, const ImageSpec& spec) {
     picture.fontHeight = spec.fontHeight;
     picture.pitch = spec.pitch;
     picture.textType = spec.textType;
-    RenderStringPicture(object, picture);
+    renderStringPicture(object, picture);
     object.cellCount = int32_t(spec.colours.size());
     object.cellInterval = kNoAnimation;
     object.loopMode = 3;

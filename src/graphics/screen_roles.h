@@ -4,6 +4,8 @@
 // nothing and answers false.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "engine/module.h"
 #include "graphics/surface.h"
@@ -23,6 +25,17 @@ inline Role<void()> reloadTextWindowPicture{"reload the text-window picture"};
 inline Role<ImageObject*()> textWindowPicture{"the text-window picture"};
 // The text window's rectangle on the screen.
 inline Role<ClipRect()> textWindowRect{"the text-window rectangle"};
+
+// The parsed ":s" image tag.
+struct StringPictureSpec {
+    std::vector<int32_t> colours;   // 0xRRGGBB, one cell each
+    std::string text;               // CP932
+    bool sized = false;             // the "/" part was given
+    int32_t fontWidth = 0, fontHeight = 0, pitch = 0;
+    int32_t textType = -1;          // -1: the mojitype setting
+};
+// The picture of a ":s" image tag: the text drawn in the text window's style.
+inline Role<void(ImageObject& object, const StringPictureSpec& spec)> renderStringPicture{"render a string picture"};
 
 // The bars and numbers over rect.
 inline Role<void(ClipRect rect)> drawBarsAndNumbers{"draw the bars and numbers"};

@@ -1,12 +1,11 @@
 #include "sound/direct_sound.h"
 
-#include <chrono>
 #include <memory>
-#include <thread>
 
 #include "engine/engine_state.h"
 #include "platform/audio_out.h"
 #include "platform/host.h"
+#include "platform/pass_thread.h"
 #include "sound/mixer.h"
 #include "sound/sound.h"
 
@@ -20,15 +19,10 @@ std::recursive_mutex deviceLock;
 using Hold = std::lock_guard<std::recursive_mutex>;
 
 struct ThreadRunner {
-    std::thread thread;
     bool started = false;
     bool simulated = false;   // the null output runs the passes on the engine clock
     uint32_t nextPass = 0;
     bool syncing = false;
-    ~ThreadRunner() {
-        musicThread.soundShutdown = true;
-        if (thread.joinable()) thread.join();
-    }
 };
 ThreadRunner runner;
 
@@ -86,17 +80,7 @@ uint32_t MusicThreadPass(uint32_t now, bool onEngineThread) {
     return pause;
 }
 
-uint32_t RealClockMs() {
-    using namespace std::chrono;
-    return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
-void ThreadMain() {
-    while (!musicThread.soundShutdown) {
-        uint32_t pause = MusicThreadPass(RealClockMs(), false);
-        std::this_thread::sleep_for(std::chrono::milliseconds(pause));
-    }
-}
+uint32_t ThreadPass(uint32_t now) { return MusicThreadPass(now, false); }
 
 void Shutdown() {
     ReleaseDevice();
@@ -218,7 +202,7 @@ void StartMusicThread() {
     musicThread.soundShutdown = false;
     CreateDevice();
     if (AudioDevicePulls()) {
-        runner.thread = std::thread(ThreadMain);
+        StartPassThread(ThreadPass);
     } else {
         runner.simulated = true;
         runner.nextPass = host->NowMs();
@@ -227,7 +211,7 @@ void StartMusicThread() {
 
 void StopMusicThread() {
     musicThread.soundShutdown = true;
-    if (runner.thread.joinable()) runner.thread.join();
+    StopPassThread();
     runner.started = false;
     runner.simulated = false;
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "graphics/screen_roles.h"
 #include "graphics/surface.h"
 #include "engine/module.h"
 
@@ -80,14 +81,6 @@ extern MenuTextMode menuTextMode;
 // negative. Returns the characters drawn (at most columns).
 int32_t DrawStringAt(std::string_view text, int32_t* column, int32_t* line, int32_t colour);
 
-// The parsed ":s" image tag.
-struct StringPictureSpec {
-    std::vector<int32_t> colours;   // 0xRRGGBB, one cell each
-    std::string text;               // CP932
-    bool sized = false;             // the "/" part was given
-    int32_t fontWidth = 0, fontHeight = 0, pitch = 0;
-    int32_t textType = -1;          // -1: the mojitype setting
-};
 void RenderStringPicture(ImageObject& object, const StringPictureSpec& spec);
 
 // The layout of a text sprite.

@@ -2,6 +2,7 @@
 
 #include "engine/main_loop.h"
 #include "engine/roles.h"
+#include "graphics/screen_roles.h"
 #include "text/backlog.h"
 #include "text/display.h"
 #include "text/glyphs.h"
@@ -38,6 +39,15 @@ const Provision kProvides[] = {
     Provide(showDisplayStatement, +[](const char* line) { ShowDisplayStatement(line, 0); }),
     Provide(pageNearlyFull, +[](int32_t margin) { return textCursor.line >= textWindow.rows - margin; }),
     Provide(setCurrentTag, SetCurrentTag),
+    // What graphics asks of the text window.
+    Provide(textWindowVisible, TextWindowVisible),
+    Provide(drawTextWindowInto, +[](Surface& target, ClipRect clip) { DrawTextWindow(target, &clip); }),
+    Provide(hideTextWindowFirst, HideTextWindowFirst),
+    Provide(keepWindowOnStandingChange, +[] { return textWindow.keepOnStandingChange != 0; }),
+    Provide(reloadTextWindowPicture, ReloadTextWindowPicture),
+    Provide(textWindowPicture, +[] { return &textWindow.windowImage; }),
+    Provide(textWindowRect, WindowRect),
+    Provide(renderStringPicture, RenderStringPicture),
 };
 
 }  // namespace

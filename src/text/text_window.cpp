@@ -165,10 +165,6 @@ ClipRect ClampedWindowRect() { return Widened(0); }
 
 bool TextWindowVisible() { return textWindow.windowInComposition != 0 && textWindow.textMode != 0; }
 
-void DrawTextWindowInto(Surface& target, ClipRect clip) { DrawTextWindow(target, &clip); }
-
-bool KeepWindowOnStandingChange() { return textWindow.keepOnStandingChange != 0; }
-
 void ReloadTextWindowPicture() {
     if (textWindow.windowColour == -1 && !textWindow.windowImageName.empty())
         LoadImage(textWindow.windowImage, textWindow.windowImageName);

@@ -88,6 +88,8 @@ ClipRect ClampedWindowRect();
 
 // The composition draws the window (windowInComposition and textMode).
 bool TextWindowVisible();
+// spreload -1: the window picture loaded again from its specification.
+void ReloadTextWindowPicture();
 // What the game command does with defaultfont: textFontName and pageFontName.
 void ApplyDefaultFont();
 

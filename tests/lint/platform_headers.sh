@@ -6,9 +6,7 @@ set -u
 src="$2/src"
 headers='^\s*#\s*include\s*[<"](unistd\.h|fcntl\.h|dlfcn\.h|dirent\.h|spawn\.h|pthread\.h|iconv\.h|sys/|X11/|thread>)'
 clocks='\b(system_clock|steady_clock|high_resolution_clock|clock_gettime|gettimeofday)\b|\b(localtime|gmtime)(_r)?\s*\(|std::time\s*\(|\btime\s*\(\s*(nullptr|NULL|0)\s*\)'
-# The music thread of src/sound runs beside the engine on the real clock; it is to move
-# behind the platform door and is left out until then.
-exempt="^$src/(platform/|sound/direct_sound\.cpp:)"
+exempt="^$src/platform/"
 leaks=$(grep -rnE "$headers|$clocks" "$src" --include='*.cpp' --include='*.h' |
         grep -vE "$exempt" | grep -vE '^[^:]+:[0-9]+:\s*//')
 if [ -n "$leaks" ]; then
