@@ -15,6 +15,7 @@ namespace {
 struct Joined {
     std::vector<const Module*> modules;
     std::vector<ResetStep> resetSteps;       // by order
+    std::vector<ResetStep> loadSteps;        // by order
     std::vector<StepDuty> stepDuties;
     std::vector<const SaveField*> saveFields;   // in save-block order
 };
@@ -38,6 +39,9 @@ void JoinEngine(const Module& module) {
     joined.resetSteps.insert(joined.resetSteps.end(), module.resetSteps.begin(), module.resetSteps.end());
     std::stable_sort(joined.resetSteps.begin(), joined.resetSteps.end(),
                      [](const ResetStep& a, const ResetStep& b) { return a.order < b.order; });
+    joined.loadSteps.insert(joined.loadSteps.end(), module.loadSteps.begin(), module.loadSteps.end());
+    std::stable_sort(joined.loadSteps.begin(), joined.loadSteps.end(),
+                     [](const ResetStep& a, const ResetStep& b) { return a.order < b.order; });
     joined.stepDuties.insert(joined.stepDuties.end(), module.stepDuties.begin(), module.stepDuties.end());
     stepDuties = StepDutyList{joined.stepDuties.data(), int(joined.stepDuties.size())};
     for (const SaveField& f : module.saveFields) joined.saveFields.push_back(&f);
@@ -60,6 +64,10 @@ void RunWaitTurnDuties() {
 
 void RunResetSteps() {
     for (const ResetStep& step : joined.resetSteps) step.run();
+}
+
+void RunLoadSteps() {
+    for (const ResetStep& step : joined.loadSteps) step.run();
 }
 
 std::span<const SaveField* const> SaveBlockFields() { return joined.saveFields; }

@@ -67,6 +67,9 @@ struct Module {
     // block runs again.
     void (*restartDefaults)() = nullptr;
     std::span<const ResetStep> resetSteps;
+    // Its steps after a save file's state block is read (pictures and sounds reloaded),
+    // numbered like the reset's.
+    std::span<const ResetStep> loadSteps;
     std::span<const StepDuty> stepDuties;
     // Once in every turn of every modal loop, after the message pump (sprite animation).
     void (*waitTurn)() = nullptr;
@@ -88,6 +91,8 @@ void RunRestartDefaults();
 void RunWaitTurnDuties();
 // The game-start reset's steps of every room, in their order (GameStartReset runs them).
 void RunResetSteps();
+// Every room's steps after a load, in their order (LoadGame runs them).
+void RunLoadSteps();
 // The save block: every room's fields, in save-block order.
 std::span<const SaveField* const> SaveBlockFields();
 
