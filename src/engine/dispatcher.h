@@ -16,16 +16,14 @@ void BuildCommandTable();
 
 // Runs one command whose lower-case name was just read.
 void Dispatch(const std::string& name, bool definePhase);
-// The main loop's way in: a command at scriptPos that was decoded before runs without
-// reading its name again (true); otherwise nothing happens (false) and the main loop
-// reads the name and calls DispatchAndRemember with the position where it started.
-bool DispatchDecoded(bool definePhase);
-void DispatchAndRemember(int32_t start, const std::string& name, bool definePhase);
-// The main loop's fast way: runs whole steps (their separators, then a decoded command)
-// while nothing asks for the full step: no reset due, no trap armed, no read flags
-// kept, no debug window. True when a step ended the phase (or asked for a restart or
-// quit); false when the next step, at scriptPos, needs the full path.
-bool RunDecodedSteps(bool definePhase);
+// The built-in handler that a command name as read (a leading `_` skips the user
+// commands) runs in the phase; null when a user command comes first, the name is no
+// built-in one or not one of the phase, or its handler is not built.
+CommandHandler BuiltinHandler(std::string_view name, bool definePhase);
+bool IsUserCommand(std::string_view name);
+// Changes with every user command added; with the list's size it tells whether a
+// name still means what it meant.
+uint32_t UserCommandGeneration();
 
 // The user-defined command names, in definition order. Add with AddUserCommand; a
 // cleared list is noticed by the dispatcher.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/decoded_steps.h"
 #include "engine/dispatcher.h"
 #include "engine/engine_state.h"
 #include "engine/error.h"

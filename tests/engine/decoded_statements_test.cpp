@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/decode_cache.h"
+#include "engine/decoded_steps.h"
 #include "engine/error.h"
 #include "engine/game_reset.h"
 #include "engine/save_data.h"
