@@ -8,7 +8,9 @@
 
 #include "engine/main_loop.h"
 #include "engine/engine_state.h"
+#include "graphics/composition.h"
 #include "platform/text_conv.h"
+#include "support/text_screen.h"
 #include "text/display.h"
 #include "text/glyphs.h"
 #include "text/text_window.h"
@@ -45,15 +47,7 @@ int Cells(const std::string& cp932) {
 }
 
 void BM_FullPageAtSpeedZero(benchmark::State& state) {
-    engine.screenWidth = 640;
-    engine.screenHeight = 480;
-    InitTextWindow();
-    ResetTextWindowForGame();
-    Surface display;
-    MakeSurface(&display, 640, 480, 24);
-    std::fill(display.pixels.begin(), display.pixels.end(), 80);
-    textScreen = TextScreen{};
-    textScreen.display = &display;
+    ResetTextScreen(80);
     rubySettings.rubyOn = 1;
     textWindow.textSpeed = 0;
     textWindow.windowShown = 1;
@@ -64,10 +58,9 @@ void BM_FullPageAtSpeedZero(benchmark::State& state) {
         textCursor.column = textCursor.line = 0;
         ClearTextLayer();
         for (const std::string& line : lines) ShowDisplayStatement(line.c_str(), 0);
-        benchmark::DoNotOptimize(display.pixels.data());
+        benchmark::DoNotOptimize(DisplaySurface().pixels.data());
     }
     state.SetItemsProcessed(state.iterations());
-    textScreen = TextScreen{};
 }
 BENCHMARK(BM_FullPageAtSpeedZero)->Unit(benchmark::kMicrosecond);
 

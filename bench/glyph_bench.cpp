@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/engine_state.h"
+#include "graphics/composition.h"
 #include "platform/font_raster.h"
 #include "platform/text_conv.h"
 #include "support/text_screen.h"
@@ -50,17 +51,14 @@ const Text& Characters() {
     return t;
 }
 
-Surface display;
+void Prepare() { ResetTextScreen(0); }
 
-void Prepare() {
-    MakeSurface(&display, 640, 480, 24);
-    ResetTextScreen(&display);
-}
-
+// Drawn without presenting each glyph: the drawing alone is measured.
 void DrawPage(const Text& t) {
+    Surface& display = DisplaySurface();
     int column = 0, line = 0;
     for (int i = 0; i < kGlyphs; ++i) {
-        DrawTextGlyph(t.cp932[size_t(i) % t.cp932.size()], 21 + column * 26, 16 + line * 28);
+        DrawTextGlyphInto(display, true, t.cp932[size_t(i) % t.cp932.size()], 21 + column * 26, 16 + line * 28);
         if (++column == 23) {
             column = 0;
             if (++line == 16) line = 0;

@@ -15,13 +15,10 @@
 namespace {
 
 struct LayoutFixture : testing::Test {
-    Surface display;
     // The process-wide records this test changes, put back afterwards.
-    TextScreen savedScreen = textScreen;
     DisplaySettings savedSettings = displaySettings;
     void SetUp() override {
-        MakeSurface(&display, 640, 480, 24);
-        ResetTextScreen(&display);
+        ResetTextScreen(0);
         textWindow.textSpeed = 0;
         textWindow.windowShown = 1;
         displaySettings.textButtons.clear();
@@ -29,7 +26,6 @@ struct LayoutFixture : testing::Test {
         rubySettings = RubySettings{};
     }
     void TearDown() override {
-        textScreen = savedScreen;
         displaySettings = savedSettings;
         rubySettings = RubySettings{};
     }

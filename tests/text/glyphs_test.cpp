@@ -8,22 +8,21 @@
 #include <vector>
 
 #include "engine/engine_state.h"
+#include "graphics/composition.h"
 #include "platform/text_conv.h"
 #include "support/text_screen.h"
 #include "text/text_window.h"
 
 namespace {
 
-// A screen-sized display of one grey, the window and the layer as after the reset.
+// The screen of one grey, the window and the layer as after the reset.
 struct GlyphFixture : testing::Test {
-    Surface display;
+    Surface& display = DisplaySurface();
     void SetUp() override {
-        Fill(display, 100);
-        ResetTextScreen(&display);
+        ResetTextScreen(100);
         glyphCacheOn = false;
     }
     void TearDown() override {
-        textScreen = TextScreen{};
         glyphCacheOn = true;
         ClearGlyphCache();
     }
@@ -31,6 +30,7 @@ struct GlyphFixture : testing::Test {
         MakeSurface(&s, 640, 480, 24);
         std::fill(s.pixels.begin(), s.pixels.end(), v);
     }
+    void FillDisplay(uint8_t v) { std::fill(display.pixels.begin(), display.pixels.end(), v); }
     const uint8_t* Px(int x, int y) const { return RowAt(display, y) + x * 3; }
 };
 
@@ -179,7 +179,7 @@ TEST_F(GlyphFixture, PlainAndOutlinedStrings) {
     textWindow.windowRight = 639;
     textWindow.windowBottom = 479;
     auto draw = [&](int mode) {
-        Fill(display, 100);
+        FillDisplay(100);
         textWindow.glyphMode = mode;
         int32_t column = 0, line = 0;
         return DrawStringAt(Utf8ToCp932("■"), &column, &line, 0xFFFFFF);
@@ -371,7 +371,7 @@ TEST_F(GlyphFixture, StringPictureOneCellPerColourInOneLine) {
 TEST_F(GlyphFixture, CachedGlyphsDrawTheSamePixels) {
     // The same page drawn with and without the cache, changing colour and shadow on the way.
     auto page = [&] {
-        Fill(display, 90);
+        FillDisplay(90);
         ClearTextLayer();
         struct Step { const char* ch; int32_t red, shadow; };
         const Step steps[] = {{"漢", 255, 1}, {"字", 255, 1}, {"漢", 40, 1}, {"漢", 40, 0}, {"あ", 200, 1}, {"漢", 255, 1}};

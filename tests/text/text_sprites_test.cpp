@@ -6,6 +6,7 @@
 
 #include "engine/script_support.h"
 #include "graphics/sprites.h"
+#include "support/text_screen.h"
 #include "text/glyphs.h"
 #include "text/text_window.h"
 
@@ -14,18 +15,9 @@ namespace {
 struct TextSpriteFixture : testing::Test {
     void SetUp() override {
         EnsureHeadlessHost();
-        RegisterTextWindowCommands();
-        engine.screenWidth = 640;
-        engine.screenHeight = 480;
-        saved = textScreen;
-        textScreen = TextScreen{};
-        InitTextWindow();
-        ResetTextWindowForGame();
+        ResetTextScreen(0);
     }
-    void TearDown() override {
-        textScreen = saved;
-        SpriteAt(3) = Sprite{};
-    }
+    void TearDown() override { SpriteAt(3) = Sprite{}; }
     static void Run(const std::string& utf8) {
         SetScript(utf8);
         std::string name;
@@ -51,7 +43,6 @@ struct TextSpriteFixture : testing::Test {
                 if (RowAt(o.surface, y)[(w + x) * 3] < 255) lowest = y;
         return lowest;
     }
-    TextScreen saved;
 };
 
 }  // namespace

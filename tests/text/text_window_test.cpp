@@ -8,7 +8,11 @@
 
 #include "engine/main_loop.h"
 #include "engine/script_support.h"
+#include "graphics/composition.h"
 #include "platform/text_conv.h"
+#include "support/in_game_dir.h"
+#include "support/screen_pictures.h"
+#include "support/text_screen.h"
 #include "text/glyphs.h"
 
 namespace {
@@ -16,15 +20,8 @@ namespace {
 struct WindowFixture : testing::Test {
     void SetUp() override {
         EnsureHeadlessHost();
-        RegisterTextWindowCommands();
-        engine.screenWidth = 640;
-        engine.screenHeight = 480;
-        saved = textScreen;
-        textScreen = TextScreen{};
-        InitTextWindow();
-        ResetTextWindowForGame();
+        ResetTextScreen(0);
     }
-    void TearDown() override { textScreen = saved; }
     // Runs one command line, in the define block when asked.
     static void Run(const std::string& utf8, bool define = false) {
         SetScript(utf8);
@@ -35,7 +32,6 @@ struct WindowFixture : testing::Test {
     static Report RunReport(const std::string& utf8) {
         return CatchReport([&] { Run(utf8); });
     }
-    TextScreen saved;
 };
 
 Surface Grey(uint8_t v) {
@@ -82,7 +78,9 @@ TEST_F(WindowFixture, SetwindowReadsGeometryPitchAndBackground) {
     EXPECT_EQ(textCursor.column, 0);   // a new page
 
     // A picture window takes its size from the picture.
-    textScreen.loadImage = [](ImageObject& o, const std::string&) { CreateSurface(o, 400, 100, 24); };
+    InGameDir dir;
+    dir.game.WriteBytes("win.bmp", SolidBmp(400, 100, Rgb{1, 2, 3}));
+    dir.game.WriteBytes("small.bmp", SolidBmp(50, 50, Rgb{4, 5, 6}));
     Run("setwindow 10,20,20,5,24,22,2,4,30,0,1,\"win.bmp\",120,360");
     EXPECT_EQ(tw.windowColour, -1);
     EXPECT_EQ(tw.windowImageName, "win.bmp");
@@ -91,10 +89,12 @@ TEST_F(WindowFixture, SetwindowReadsGeometryPitchAndBackground) {
     EXPECT_EQ(tw.windowRight, 519);
     EXPECT_EQ(tw.windowBottom, 459);
 
+    EXPECT_EQ(tw.windowImage.surface.width, 400);
+
     // setwindow2 with a picture of another size keeps the rectangle.
-    textScreen.loadImage = [](ImageObject& o, const std::string&) { CreateSurface(o, 50, 50, 24); };
     Run("setwindow2 \"small.bmp\"");
     EXPECT_EQ(tw.windowRight, 519);
+    EXPECT_EQ(tw.windowImage.surface.width, 50);
     EXPECT_EQ(tw.windowShown, 1);
     Run("setwindow2 #ffffff");
     EXPECT_EQ(tw.windowColour, 0xFFFFFF);
@@ -176,19 +176,22 @@ TEST_F(WindowFixture, EraseModesAndHiding) {
         EXPECT_EQ(textWindow.eraseMode, c.eraseMode);
         EXPECT_EQ(textWindow.keepOnStandingChange, c.keep);
     }
-    int dirty = 0;
-    static int* counter;
-    counter = &dirty;
-    textScreen.addDirty = [](int32_t, int32_t, int32_t, int32_t) { ++*counter; };
+    // Window effect 0 refreshes nothing, so the rectangle that hiding marks stays dirty.
+    Run("windoweffect 0");
+    textWindow.windowLeft = 10, textWindow.windowTop = 20, textWindow.windowRight = 300, textWindow.windowBottom = 200;
 
     Run("erasetextwindow 0");
     textWindow.windowShown = textWindow.windowInComposition = 1;
     HideTextWindowFirst();
     EXPECT_EQ(textWindow.windowShown, 1);   // stays with erase mode 0
+    EXPECT_TRUE(screen.dirty.Empty());
     Run("textoff");                         // but textoff hides it
     EXPECT_EQ(textWindow.windowShown, 0);
     EXPECT_EQ(textWindow.windowInComposition, 0);
-    EXPECT_EQ(dirty, 1);
+    const ClipRect dirty = DirtyClip();
+    const int32_t got[] = {dirty.left, dirty.top, dirty.right, dirty.bottom};
+    const int32_t want[] = {10, 20, 300, 200};
+    EXPECT_TRUE(std::equal(std::begin(got), std::end(got), std::begin(want)));
     Run("texton");
     EXPECT_TRUE(TextWindowVisible());
     Run("textmode 0");
