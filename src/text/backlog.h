@@ -6,6 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "engine/module.h"
+#include "graphics/surface.h"
+
 struct Backlog {
     std::deque<std::string> pages;   // committed page texts (CP932), oldest first
     std::deque<std::string> tags;    // committed tags, oldest first; one per commit
@@ -15,6 +18,12 @@ struct Backlog {
     bool committed = false;          // committed, and nothing added since
     bool lookbackOn = true;
     int32_t maxPages = 16;
+    // The viewer.
+    int32_t lookbackColour = 0xFFFF40;
+    ImageObject scrollPicture[4];    // up on, up off, down on, down off
+    bool scrollPicturesSet = false;  // lookbackbutton: the defaults are not loaded
+    int32_t scrollSprite[2] = {-1, -1};   // lookbacksp up, down; -1: the pictures
+    std::string lookbackVoice;
 };
 extern Backlog backlog;
 
@@ -29,6 +38,19 @@ void BacklogLineFeed();
 void BacklogCommitPage();
 // The name tag of the lines that follow.
 void BacklogSetTag(std::string_view tag);
+// The page n back: 0 the current page, 1 the newest committed one; past the oldest, the
+// oldest; empty when none is committed. GetTag likewise over the tags.
+const std::string& GetPage(int32_t n);
+const std::string& GetTag(int32_t n);
+// Both lists and the page emptied, then the page committed (lookbackflush, setwindow).
+void FlushBacklog();
+// Start-up: the default scroll pictures, when the script has not set its own.
+void LoadDefaultScrollPictures();
+// The defaults of a new run of the script (a restart).
+void ResetBacklogDefaults();
+
+extern const CommandTable backlogCommands;
+
 // The game-start reset's step: both lists and the page emptied, the page committed, the
 // tag emptied.
 void ResetBacklogForGame();

@@ -6,6 +6,7 @@
 #include "text/backlog.h"
 #include "text/display.h"
 #include "text/glyphs.h"
+#include "text/text_save.h"
 #include "text/text_window.h"
 #include "text/traps.h"
 #include "text/waits.h"
@@ -13,11 +14,12 @@
 namespace {
 
 const CommandTable kCommands[] = {textWindowCommands, glyphCommands, textSpriteCommands, displayCommands,
-                                  waitCommands};
+                                  waitCommands, backlogCommands};
 
 void RestartDefaults() {
     ResetDisplayDefaults();
     ResetWaitDefaults();
+    ResetBacklogDefaults();
     ClearTrapLabels();
 }
 
@@ -29,6 +31,7 @@ const ResetStep kResetSteps[] = {
     {80, ClearTrapLabels},           // the click-trap and timer-trap labels
     {81, ResetTextWindowForGame},    // textFontName into pageFontName, the window fields
     {90, ResetWaitCursorsForGame},   // ":l/3,160,2;cursor0.bmp" and cursor1, if they are there
+    {91, LoadDefaultScrollPictures},
     {100, ResetDisplayForGame},
     {112, ClearTextPixelsForGame},   // the glyph scratch surfaces and TextLayer black, mask zero
 };
@@ -59,6 +62,7 @@ const Module& TextModule() {
         .restartDefaults = RestartDefaults,
         .resetSteps = kResetSteps,
         .stepDuties = kStepDuties,
+        .saveFields = TextSaveFields(),
         .provides = kProvides,
     };
     return module;

@@ -9,6 +9,7 @@
 #include "graphics/composition.h"
 #include "graphics/image_load.h"
 #include "graphics/sprites.h"
+#include "text/backlog.h"
 #include "text/glyphs.h"
 #include "text/text_window.h"
 
@@ -61,11 +62,11 @@ bool ReadWindowBackground() {
     return true;
 }
 
-// setwindow flushes the backlog, setwindow2 does not; the backlog is not kept yet.
-void SetWindow([[maybe_unused]] bool flushBacklog) {
+void SetWindow(bool flushBacklog) {
     TextWindow& tw = textWindow;
     HideTextWindow();
     StartNewPage();
+    if (flushBacklog) FlushBacklog();
     tw.textLeft = ReadExpression();
     ExpectComma();
     tw.textTop = ReadExpression();
