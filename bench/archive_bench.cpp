@@ -49,17 +49,19 @@ std::vector<uint8_t> GameData(size_t size) {
 
 struct Corpus {
     std::vector<uint8_t> plain, lzss, zlibOfPlain;
-    Surface picture;
+    DecodedPicture picture;
     std::vector<uint8_t> pictureStream, pictureBmp, zlibOfBmp;
     Corpus() {
         plain = GameData(kLzssOutput);
         lzss = EncodeLzss(plain.data(), plain.size());
         picture.width = picture.height = kPictureSide;
-        picture.bitsPerPixel = 24;
-        picture.pixels.resize(size_t(StrideFor(24, kPictureSide)) * kPictureSide);
+        const size_t stride = DecodedStride(kPictureSide);
+        picture.pixels.resize(stride * kPictureSide);
         std::mt19937 rng(2);
-        for (int y = 0; y < kPictureSide; ++y)
-            for (int x = 0; x < kPictureSide * 3; ++x) RowAt(picture, y)[x] = uint8_t(x / 3 + y / 2 + int(rng() % 5));
+        for (int y = 0; y < kPictureSide; ++y) {
+            uint8_t* row = picture.pixels.data() + stride * size_t(kPictureSide - 1 - y);
+            for (int x = 0; x < kPictureSide * 3; ++x) row[x] = uint8_t(x / 3 + y / 2 + int(rng() % 5));
+        }
         EncodePicture(picture, &pictureStream);
         EncodeBmp24(picture, &pictureBmp);
 #ifdef CORVANE_HAVE_ZLIB
@@ -106,7 +108,7 @@ void BM_LzssDecode64MB(benchmark::State& state) {
 
 void BM_PictureDecode50MP(benchmark::State& state) {
     Corpus& c = TheCorpus();
-    Surface out;
+    DecodedPicture out;
     Timed(state, &pictureSeconds, [&] {
         for (int i = 0; i < kPictures; ++i) {
             DecodePicture(c.pictureStream.data(), c.pictureStream.size(), &out);

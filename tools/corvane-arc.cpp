@@ -208,7 +208,7 @@ std::string Decode(const OpenArchive& a, const ArchiveTableEntry& e, std::vector
         return {};
     case EntryKind::Picture: {
         if (!ReadRange(a, e.offset, e.storedLength, &in)) return "data runs past the end of the file";
-        Surface picture;
+        DecodedPicture picture;
         if (!DecodePicture(in.data(), in.size(), &picture)) return "the picture stream is corrupt";
         EncodeBmp24(picture, out);
         return {};

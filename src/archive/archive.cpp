@@ -498,7 +498,7 @@ bool ReadEntryBytes(const ArchiveEntry& entry, std::vector<uint8_t>* out) {
 bool ReadEntryToMemory(const ArchiveEntry& entry, EntryContents* out) {
     out->isPicture = entry.kind == EntryKind::Picture;
     out->bytes.clear();
-    out->picture = Surface{};
+    out->picture = DecodedPicture{};
     if (!out->isPicture) return ReadEntryBytes(entry, &out->bytes);
     EntrySpan span;
     std::vector<uint8_t> in;

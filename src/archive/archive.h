@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/decoded_picture.h"
 #include "platform/text_conv.h"
-#include "graphics/surface.h"
 
 // The value is the length of the prefix the flavour puts before the header.
 enum class ArchiveFlavour : uint8_t { Plain = 0, Cv2 = 1, Cv3 = 2 };
@@ -57,11 +57,11 @@ enum class EntryRead : uint8_t { Ok, Unreadable, WrongKind };
 EntryRead ReadEntryToFile(const ArchiveEntry& entry, const std::string& outPath);
 
 // What a picture entry holds: the file's bytes (kinds 0 and 2), or, for the picture
-// compression, the decoded 24-bit surface.
+// compression, the decoded 24-bit picture.
 struct EntryContents {
     bool isPicture = false;
     std::vector<uint8_t> bytes;
-    Surface picture;
+    DecodedPicture picture;
 };
 bool ReadEntryToMemory(const ArchiveEntry& entry, EntryContents* out);
 // The bytes of a kind 0 or kind 2 entry; false for kind 1 or an unreadable entry.

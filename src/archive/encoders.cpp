@@ -106,10 +106,10 @@ std::vector<uint8_t> EncodeLzss(const uint8_t* data, size_t size) {
     return out;
 }
 
-bool EncodePicture(const Surface& picture, std::vector<uint8_t>* out) {
+bool EncodePicture(const DecodedPicture& picture, std::vector<uint8_t>* out) {
     const int32_t width = picture.width, height = picture.height;
-    if (width <= 0 || height <= 0 || width > 65535 || height > 65535 || picture.bitsPerPixel != 24) return false;
-    const size_t stride = size_t(StrideFor(24, width));
+    if (width <= 0 || height <= 0 || width > 65535 || height > 65535) return false;
+    const size_t stride = DecodedStride(width);
     if (picture.pixels.size() < stride * size_t(height)) return false;
     out->clear();
     BitWriter w{out};
@@ -120,7 +120,7 @@ bool EncodePicture(const Surface& picture, std::vector<uint8_t>* out) {
     for (int channel = 0; channel < 3; ++channel) {
         size_t i = 0;
         for (int32_t y = 0; y < height; ++y) {
-            const uint8_t* row = RowAt(picture, y);
+            const uint8_t* row = picture.pixels.data() + stride * size_t(height - 1 - y);
             for (int32_t k = 0; k < width; ++k) {
                 int32_t x = (y % 2 == 0) ? k : width - 1 - k;
                 order[i++] = row[size_t(x) * 3 + size_t(channel)];
@@ -161,7 +161,7 @@ bool EncodePicture(const Surface& picture, std::vector<uint8_t>* out) {
     return true;
 }
 
-bool ParseBmp24(const std::vector<uint8_t>& file, Surface* out) {
+bool ParseBmp24(const std::vector<uint8_t>& file, DecodedPicture* out) {
     if (file.size() < 54 || file[0] != 'B' || file[1] != 'M') return false;
     uint32_t pixelOffset = ReadLe(file, 10, 4);
     uint32_t headerSize = ReadLe(file, 14, 4);
@@ -171,13 +171,12 @@ bool ParseBmp24(const std::vector<uint8_t>& file, Surface* out) {
         return false;
     bool topDown = height < 0;
     int64_t rows = topDown ? -int64_t(height) : height;
-    if (width <= 0 || rows <= 0 || width > 65535 || rows > 65535 || !PictureSizeAllowed(width, rows)) return false;
-    size_t stride = size_t(StrideFor(24, width));
+    if (width > 65535 || rows > 65535 || !WithinLimits(kPictureLimits, width, rows)) return false;
+    size_t stride = DecodedStride(width);
     if (pixelOffset > file.size() || file.size() - pixelOffset < stride * size_t(rows)) return false;
-    *out = Surface{};
+    *out = DecodedPicture{};
     out->width = width;
     out->height = int32_t(rows);
-    out->bitsPerPixel = 24;
     out->pixels.assign(file.begin() + pixelOffset, file.begin() + pixelOffset + std::ptrdiff_t(stride * size_t(rows)));
     if (topDown) {
         std::vector<uint8_t> row(stride);
@@ -199,10 +198,10 @@ bool ParseBmp24(const std::vector<uint8_t>& file, Surface* out) {
 PackedEntry PackFile(std::string name, std::vector<uint8_t> bytes, PackMethod method, bool compressPictures) {
     PackedEntry e;
     e.name = std::move(name);
-    Surface picture;
+    DecodedPicture picture;
     if (compressPictures && ParseBmp24(bytes, &picture) && EncodePicture(picture, &e.data)) {
         e.kind = EntryKind::Picture;
-        e.decodedLength = uint32_t(54 + size_t(StrideFor(24, picture.width)) * size_t(picture.height));
+        e.decodedLength = uint32_t(54 + DecodedStride(picture.width) * size_t(picture.height));
         return e;
     }
     e.decodedLength = uint32_t(bytes.size());

@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "archive/archive.h"
+#include "platform/decoded_picture.h"
 
 // LZSS with the 256-byte ring the decoder starts from (positions 0 to 238 spaces).
 std::vector<uint8_t> EncodeLzss(const uint8_t* data, size_t size);
-// The picture compression of a 24-bit surface; false when a side is above 65535.
-bool EncodePicture(const Surface& picture, std::vector<uint8_t>* out);
-// A 24-bit uncompressed BMP file into a bottom-up surface; false for anything else.
-bool ParseBmp24(const std::vector<uint8_t>& file, Surface* out);
+// The picture compression of a picture; false when a side is above 65535.
+bool EncodePicture(const DecodedPicture& picture, std::vector<uint8_t>* out);
+// A 24-bit uncompressed BMP file into a bottom-up picture; false for anything else.
+bool ParseBmp24(const std::vector<uint8_t>& file, DecodedPicture* out);
 
 enum class PackMethod : uint8_t { Store, Lzss, Auto };
 

@@ -40,26 +40,25 @@ struct PictureBits {
 
 }  // namespace
 
-bool DecodePictureFile(std::string_view path, Surface* out) {
+bool DecodePictureFile(std::string_view path, DecodedPicture* out) {
     std::vector<uint8_t> in;
     return ReadWholeFile(path, &in) && DecodePicture(in.data(), in.size(), out);
 }
 
-bool DecodePicture(const uint8_t* in, size_t inSize, Surface* out) {
+bool DecodePicture(const uint8_t* in, size_t inSize, DecodedPicture* out) {
     PictureBits br{in, in + inSize};
     int32_t width = int32_t(br.Read(16)), height = int32_t(br.Read(16));
-    if (br.overrun || !PictureSizeAllowed(width, height)) return false;
+    if (br.overrun || !WithinLimits(kPictureLimits, width, height)) return false;
     // Each channel needs 8 bits and at least 3 bits per group of four: refuse a size the
     // stream cannot hold before allocating for it.
     uint64_t pixels = uint64_t(width) * uint64_t(height);
     uint64_t groups = (pixels - 1 + 3) / 4;
     if (32 + 3 * (8 + 3 * groups) > uint64_t(inSize) * 8) return false;
 
-    *out = Surface{};
+    *out = DecodedPicture{};
     out->width = width;
     out->height = height;
-    out->bitsPerPixel = 24;
-    const size_t stride = size_t(StrideFor(24, width));
+    const size_t stride = DecodedStride(width);
     out->pixels.assign(stride * size_t(height), 0);
     uint8_t* const bottomRow0 = out->pixels.data() + stride * size_t(height - 1);   // row 0 from the top
 
@@ -103,8 +102,8 @@ bool DecodePicture(const uint8_t* in, size_t inSize, Surface* out) {
     return true;
 }
 
-void EncodeBmp24(const Surface& picture, std::vector<uint8_t>* out) {
-    const uint32_t imageSize = uint32_t(StrideFor(24, picture.width)) * uint32_t(picture.height);
+void EncodeBmp24(const DecodedPicture& picture, std::vector<uint8_t>* out) {
+    const uint32_t imageSize = uint32_t(DecodedStride(picture.width)) * uint32_t(picture.height);
     out->assign(54, 0);
     auto put = [&](size_t at, uint32_t v, int bytes) {
         for (int i = 0; i < bytes; ++i) (*out)[at + size_t(i)] = uint8_t(v >> (8 * i));

@@ -6,11 +6,11 @@
 #include <string_view>
 #include <vector>
 
-#include "graphics/surface.h"
+#include "platform/decoded_picture.h"
 
-// Into a 24-bit bottom-up surface; false when the stream is corrupt.
-bool DecodePicture(const uint8_t* in, size_t inSize, Surface* out);
+// False when the stream is corrupt or the picture beyond kPictureLimits.
+bool DecodePicture(const uint8_t* in, size_t inSize, DecodedPicture* out);
 // A loose file holding one stream (no archive header).
-bool DecodePictureFile(std::string_view cp932Path, Surface* out);
-// A 24-bit surface as a BMP file.
-void EncodeBmp24(const Surface& picture, std::vector<uint8_t>* out);
+bool DecodePictureFile(std::string_view cp932Path, DecodedPicture* out);
+// The picture as a 24-bit BMP file.
+void EncodeBmp24(const DecodedPicture& picture, std::vector<uint8_t>* out);

@@ -14,12 +14,12 @@
 #include "engine/variables.h"
 #include "graphics/bmp.h"
 #include "graphics/image_spec.h"
-#include "graphics/screen_roles.h"
 #include "platform/files.h"
 #include "platform/gif_decoder.h"
 #include "platform/jpeg_decoder.h"
 #include "platform/png_decoder.h"
-#include "archive/library_cache.h"
+#include "shell/library_cache.h"
+#include "text/glyphs.h"
 
 ImageLoadSettings imageLoad;
 
@@ -137,7 +137,8 @@ void DecodeByExtension(ImageObject& object, std::string_view name, const std::ve
     } else if (ext == "bmp") {
         LoadBmpMemory(object, bytes.data(), bytes.size());
     } else if (ext == "spb") {
-        if (!DecodePicture(bytes.data(), bytes.size(), &object.surface)) object.surface = Surface();
+        if (DecodePicture(bytes.data(), bytes.size(), &picture)) ToSurface(std::move(picture), &object.surface);
+        else object.surface = Surface();
     } else if (ext == "png") {
         if (DecodePng(bytes.data(), bytes.size(), kLimits, &picture)) ToSurface(std::move(picture), &object.surface);
     } else if (ext == "gif") {
@@ -171,7 +172,7 @@ bool LoadArchiveDirect(ImageObject& object, const std::string& name) {
             return true;   // an unreadable entry leaves the object empty
         }
         if (contents.isPicture) {
-            object.surface = std::move(contents.picture);
+            ToSurface(std::move(contents.picture), &object.surface);
             return true;
         }
         if (ext == "bmp") {
@@ -271,7 +272,7 @@ void LoadStringImage(ImageObject& object, const ImageSpec& spec) {
     picture.fontHeight = spec.fontHeight;
     picture.pitch = spec.pitch;
     picture.textType = spec.textType;
-    renderStringPicture(object, picture);
+    RenderStringPicture(object, picture);
     object.cellCount = int32_t(spec.colours.size());
     object.cellInterval = kNoAnimation;
     object.loopMode = 3;
@@ -372,9 +373,8 @@ void LoadImageOptional(ImageObject& object, std::string_view spec) {
 
 void ResetImageLoadSettings() { imageLoad = ImageLoadSettings(); }
 
-const CommandEntry kImageCommandList[] = {
-    {"transmode", CmdTransmode},
-    {"jpegmode", CmdJpegmode},
-    {"spi", CmdSpi},
-};
-const CommandTable imageCommands{kImageCommandList};
+void RegisterImageCommands() {
+    SetCommandHandler("transmode", CmdTransmode);
+    SetCommandHandler("jpegmode", CmdJpegmode);
+    SetCommandHandler("spi", CmdSpi);
+}

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/decoded_picture.h"
+
 // Bottom-up rows; 24-bit pixels are blue, green, red; rows padded to 4 bytes.
 struct Surface {
     int32_t width = 0;    // 0: no picture
@@ -19,8 +21,8 @@ struct Surface {
 };
 
 // Pictures larger than this are refused as corrupt, before anything is allocated.
-constexpr int32_t kMaxPictureSide = 16384;
-constexpr int64_t kMaxPicturePixels = int64_t(1) << 26;
+constexpr int32_t kMaxPictureSide = kPictureLimits.maxSide;
+constexpr int64_t kMaxPicturePixels = kPictureLimits.maxPixels;
 
 inline int32_t StrideFor(int bitsPerPixel, int32_t width) {
     return int32_t(((int64_t(bitsPerPixel) * width + 31) / 32) * 4);
@@ -34,10 +36,7 @@ inline const uint8_t* RowAt(const Surface& s, int32_t y) {
     return s.pixels.data() + size_t(Stride(s)) * size_t(s.height - 1 - y);
 }
 inline bool HasPicture(const Surface& s) { return s.width > 0 && s.height > 0; }
-inline bool PictureSizeAllowed(int64_t width, int64_t height) {
-    return width > 0 && height > 0 && width <= kMaxPictureSide && height <= kMaxPictureSide &&
-           width * height <= kMaxPicturePixels;
-}
+inline bool PictureSizeAllowed(int64_t width, int64_t height) { return WithinLimits(kPictureLimits, width, height); }
 
 // 2 for 1 bit, 16 for 4 bits, 256 for 8 bits, none above.
 uint32_t DefaultPaletteCount(int bitsPerPixel);

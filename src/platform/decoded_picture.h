@@ -15,6 +15,9 @@ struct PictureLimits {
     int64_t maxPixels;
 };
 
+// The engine's: pictures larger than this are refused as corrupt.
+constexpr PictureLimits kPictureLimits{16384, int64_t(1) << 26};
+
 inline bool WithinLimits(const PictureLimits& limits, int64_t width, int64_t height) {
     return width > 0 && height > 0 && width <= limits.maxSide && height <= limits.maxSide &&
            width * height <= limits.maxPixels;

@@ -1,5 +1,6 @@
 // Archive files for tests, written with the same layout code the author's tool uses.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -7,6 +8,20 @@
 #include "archive/archive.h"
 #include "archive/encoders.h"
 #include "support/scenario.h"
+
+// A hand-made stream, bits most significant first as the decoders read them.
+struct Bits {
+    std::vector<uint8_t> bytes;
+    int used = 0;
+    Bits& Put(uint32_t value, int n) {
+        for (int i = n - 1; i >= 0; --i) {
+            if (used % 8 == 0) bytes.push_back(0);
+            if ((value >> i) & 1) bytes.back() |= uint8_t(0x80 >> (used % 8));
+            ++used;
+        }
+        return *this;
+    }
+};
 
 struct TestEntry {
     std::string name;   // CP932

@@ -211,10 +211,9 @@ TEST(ArchiveSet, CorruptArchivesNeverReadOutside) {
 TEST(ArchiveEntries, ToFileAndToMemoryByKind) {
     InGameDir dir;
     FreshArchives fresh;
-    Surface picture;
+    DecodedPicture picture;
     picture.width = 3;
     picture.height = 2;
-    picture.bitsPerPixel = 24;
     picture.pixels = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 0, 0};
     std::vector<uint8_t> bmp;
     EncodeBmp24(picture, &bmp);
@@ -250,7 +249,7 @@ TEST(ArchiveEntries, ToFileAndToMemoryByKind) {
 
     // A loose picture-compression stream, without an archive around it.
     dir.game.WriteBytes("loose.cvp", std::string(packed[0].data.begin(), packed[0].data.end()));
-    Surface loose;
+    DecodedPicture loose;
     ASSERT_TRUE(DecodePictureFile("LOOSE.CVP", &loose));
     EXPECT_EQ(loose.pixels, picture.pixels);
 }

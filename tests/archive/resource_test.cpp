@@ -9,7 +9,7 @@
 #include "archive_support.h"
 #include "engine/engine_state.h"
 #include "platform/files.h"
-#include "archive/library_cache.h"
+#include "shell/library_cache.h"
 #include "support/in_game_dir.h"
 
 namespace {
@@ -95,10 +95,9 @@ TEST(Resource, NamesStayInsideTheGameFolder) {
 
 TEST(Resource, PictureEntriesComeBackAsBmpFiles) {
     ResourceDir r;
-    Surface picture;
+    DecodedPicture picture;
     picture.width = 2;
     picture.height = 1;
-    picture.bitsPerPixel = 24;
     picture.pixels = {10, 20, 30, 40, 50, 60, 0, 0};
     std::vector<uint8_t> bmp;
     EncodeBmp24(picture, &bmp);

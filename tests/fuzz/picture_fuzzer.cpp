@@ -8,12 +8,12 @@
 #include "archive/picture_codec.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Surface picture;
+    DecodedPicture picture;
     if (!DecodePicture(data, size, &picture)) return 0;
-    if (picture.pixels.size() != size_t(StrideFor(24, picture.width)) * size_t(picture.height)) __builtin_trap();
+    if (picture.pixels.size() != DecodedStride(picture.width) * size_t(picture.height)) __builtin_trap();
     std::vector<uint8_t> stream;
     if (!EncodePicture(picture, &stream)) __builtin_trap();
-    Surface again;
+    DecodedPicture again;
     if (!DecodePicture(stream.data(), stream.size(), &again) || again.pixels != picture.pixels) __builtin_trap();
     return 0;
 }

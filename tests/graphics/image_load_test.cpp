@@ -250,7 +250,7 @@ TEST_F(LoadFixture, LayersStringsAndTheOptionalLoad) {
 TEST_F(LoadFixture, LooseSpbFile) {
     Surface s = TwoCells();
     std::vector<uint8_t> packed;
-    ASSERT_TRUE(EncodePicture(s, &packed));
+    ASSERT_TRUE(EncodePicture(DecodedPicture{s.width, s.height, s.pixels}, &packed));
     Write("p.spb", std::string(packed.begin(), packed.end()));
     ImageObject o;
     LoadImage(o, ":a;p.spb");
