@@ -14,12 +14,12 @@
 #include "engine/variables.h"
 #include "graphics/bmp.h"
 #include "graphics/image_spec.h"
+#include "graphics/screen_roles.h"
 #include "platform/files.h"
 #include "platform/gif_decoder.h"
 #include "platform/jpeg_decoder.h"
 #include "platform/png_decoder.h"
-#include "shell/library_cache.h"
-#include "text/glyphs.h"
+#include "archive/library_cache.h"
 
 ImageLoadSettings imageLoad;
 
@@ -272,7 +272,7 @@ void LoadStringImage(ImageObject& object, const ImageSpec& spec) {
     picture.fontHeight = spec.fontHeight;
     picture.pitch = spec.pitch;
     picture.textType = spec.textType;
-    RenderStringPicture(object, picture);
+    renderStringPicture(object, picture);
     object.cellCount = int32_t(spec.colours.size());
     object.cellInterval = kNoAnimation;
     object.loopMode = 3;
@@ -373,8 +373,9 @@ void LoadImageOptional(ImageObject& object, std::string_view spec) {
 
 void ResetImageLoadSettings() { imageLoad = ImageLoadSettings(); }
 
-void RegisterImageCommands() {
-    SetCommandHandler("transmode", CmdTransmode);
-    SetCommandHandler("jpegmode", CmdJpegmode);
-    SetCommandHandler("spi", CmdSpi);
-}
+const CommandEntry kImageCommandList[] = {
+    {"transmode", CmdTransmode},
+    {"jpegmode", CmdJpegmode},
+    {"spi", CmdSpi},
+};
+const CommandTable imageCommands{kImageCommandList};

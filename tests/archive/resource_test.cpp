@@ -9,7 +9,7 @@
 #include "archive_support.h"
 #include "engine/engine_state.h"
 #include "platform/files.h"
-#include "shell/library_cache.h"
+#include "archive/library_cache.h"
 #include "support/in_game_dir.h"
 
 namespace {
