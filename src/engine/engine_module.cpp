@@ -2,6 +2,7 @@
 
 #include "engine/arithmetic.h"
 #include "engine/dispatcher.h"
+#include "engine/engine_save.h"
 #include "engine/environment_settings.h"
 #include "engine/error.h"
 #include "engine/input.h"
@@ -56,6 +57,7 @@ const Module& EngineModule() {
         .commands = kCommands,
         .restartDefaults = RestartDefaults,
         .resetSteps = kResetSteps,
+        .saveFields = EngineSaveFields(),
     };
     return module;
 }

@@ -79,3 +79,9 @@ constexpr SaveField SaveCustom(SaveGroup g, uint16_t place, const char* name, vo
 // The state block: every joined field in save-block order.
 void WriteSaveState(ByteWriter& out);
 void ReadSaveState(ByteReader& in);
+// One field of it.
+void WriteSaveField(const SaveField& f, ByteWriter& out);
+void ReadSaveField(const SaveField& f, ByteReader& in);
+// A string of the block: one cut short by the end of the data reads as empty, where
+// ByteReader keeps the bytes it found.
+void ReadSavedString(ByteReader& in, std::string* s);

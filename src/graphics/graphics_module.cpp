@@ -3,6 +3,7 @@
 #include "graphics/composition.h"
 #include "graphics/effects.h"
 #include "graphics/filters.h"
+#include "graphics/graphics_save.h"
 #include "graphics/image_load.h"
 #include "graphics/sprites.h"
 
@@ -37,6 +38,7 @@ const Module& GraphicsModule() {
         .restartDefaults = RestartDefaults,
         .resetSteps = kResetSteps,
         .waitTurn = AnimateSprites,
+        .saveFields = GraphicsSaveFields(),
     };
     return module;
 }

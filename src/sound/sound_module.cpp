@@ -3,6 +3,7 @@
 #include "engine/roles.h"
 #include "sound/mci_players.h"
 #include "sound/sound.h"
+#include "sound/sound_save.h"
 #include "sound/voice.h"
 
 namespace {
@@ -29,6 +30,7 @@ const Module& SoundModule() {
         .commands = kCommands,
         .restartDefaults = [] { StopAllSound(true); },
         .resetSteps = kResetSteps,
+        .saveFields = SoundSaveFields(),
         .provides = kProvides,
     };
     return module;
