@@ -16,6 +16,7 @@
 #include "engine/input.h"
 #include "platform/host.h"
 #include "platform/host_options.h"
+#include "platform/process_environment.h"
 
 MainLoopState mainLoop;
 LineReading lineReading;
@@ -213,7 +214,10 @@ void Step(bool definePhase, std::string& token) {
         return;
     }
     if (IsCommandStart(c)) {
-        if (!DispatchDecoded(definePhase)) {
+        if (mainLoop.fullPathOnly) {
+            ReadToken(&token);
+            Dispatch(token, definePhase);
+        } else if (!DispatchDecoded(definePhase)) {
             int32_t start = engine.scriptPos;
             ReadToken(&token);
             DispatchAndRemember(start, token, definePhase);
@@ -225,6 +229,11 @@ void Step(bool definePhase, std::string& token) {
 }
 
 }  // namespace
+
+bool FullPathFromEnvironment() {
+    static const bool on = EnvironmentSwitchOn("CORVANE_FULL_PATH");
+    return on;
+}
 
 void ShowStepMessage() { host->MessageBox("ステップ実行", "ステップ実行中", BoxButtons::Ok, BoxIcon::None); }
 
@@ -246,7 +255,7 @@ void RunMainLoop(bool definePhase) {
     std::string token;
     token.reserve(256);
     while (!engine.restartRequested) {
-        if (RunDecodedSteps(definePhase)) return;
+        if (!mainLoop.fullPathOnly && RunDecodedSteps(definePhase)) return;
         ChargeStep();
         Step(definePhase, token);
         if (PhaseEnds(definePhase)) return;

@@ -32,6 +32,9 @@ struct TextCursor {
 extern TextCursor textCursor;
 
 
+// CORVANE_FULL_PATH=1 in the environment, read once.
+bool FullPathFromEnvironment();
+
 struct MainLoopState {
     bool lineTagDone = false;
     std::string line;                 // the display line buffer, reused
@@ -41,6 +44,9 @@ struct MainLoopState {
     // Steps left before the run ends with status 3 (as --max-time does); -1: no limit.
     // Set by in-process runs (the fuzzer) so that endless loops end.
     int64_t commandBudget = -1;
+    // Every step reads its command and dispatches it, without the decoded steps, so
+    // that the tests and the fuzzer can hold the two paths against each other.
+    bool fullPathOnly = FullPathFromEnvironment();
 };
 // What a restart (the define phase run again) and a game-start reset take from the
 // command budget: each does the work of many steps.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/main_loop.h"
 #include "platform/audio_out.h"
 #include "platform/autoplay.h"
 #include "platform/files.h"
@@ -33,6 +34,8 @@ const char kUsage[] =
     "                     the real one); it goes on with the engine time\n"
     "  --lock NAME        name of the single-instance lock\n"
     "  --menu-dump FILE   at the end, write the menu bar with its check marks to FILE\n"
+    "  --full-path        every step reads and dispatches its command, without the\n"
+    "                     decoded fast path (as CORVANE_FULL_PATH=1 does)\n"
     "  --help, --version\n"
     "The headless and autoplay contract is in docs/automation.md.\n";
 
@@ -99,6 +102,8 @@ int main(int argc, char** argv) {
         } else if (arg == "--menu-dump") {
             if (!value(&app.menuDumpPath)) return BadCommandLine("--menu-dump needs a file");
             app.menuDumpPath = AbsolutePath(app.menuDumpPath);
+        } else if (arg == "--full-path") {
+            mainLoop.fullPathOnly = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
             return BadCommandLine("unknown option " + arg);
         } else if (gameDir.empty()) {
