@@ -31,7 +31,10 @@ void CreateWindow(int, int) {}
 void ShowWindow(bool) {}
 void SetTitle(const std::string&) {}
 void SetClientSize(int, int) {}
-void Present(const FrameView& frame) { RememberFrame(frame); }
+// Only an autoplay file can ask for a shot of the frame.
+void Present(const FrameView& frame) {
+    if (AutoplayRunning()) RememberFrame(frame);
+}
 void SetMenuBar(const std::vector<MenuItem>*) {}
 void SetMenuChecked(int, bool) {}
 void ShowMenuBar(bool) {}
