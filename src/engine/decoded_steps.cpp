@@ -38,8 +38,8 @@ struct DecodedCommand {
     SimpleOperand operand;
     Comparison comparison = Comparison::Equal;
     SimpleOperand left;    // if / notif: left comparison right
-    // if / notif whose line goes on with `goto *label`: when the line runs, the jump is
-    // taken at once, as the next step would take it.
+    // if / notif whose line goes on with `goto *label`: when the line runs, the goto's
+    // step is taken at once, as the next step would take it.
     bool thenGoto = false;
     int32_t conditionEnd = 0;
     LabelTarget gotoTarget;
@@ -153,24 +153,26 @@ inline void SkipLine(const char* s, int32_t from) {
     engine.scriptPos = lf ? int32_t(static_cast<const char*>(lf) - s) + 1 : engine.scriptLength;
 }
 
-void RunCondition(const DecodedCommand& d, const char* s) {
+void RunCondition(const DecodedCommand& d, const char* s, bool savePoints) {
     bool holds = Compare(d.comparison, ValueOf(d.left), ValueOf(d.operand));
     if (holds != (d.operation == Operation::If)) {
         SkipLine(s, d.conditionEnd);
         return;
     }
+    engine.scriptPos = d.conditionEnd;   // the rest of the line runs
     // The goto is the next step's command; with no trap to check and no read flags to
-    // set, that step would only record a save point and jump.
-    if (d.thenGoto && !AnyStepDutyArmed() && mainLoop.readFlags.empty() && LabelTargetValid(d.gotoTarget))
+    // set, that step would only be counted, record a save point and jump.
+    if (d.thenGoto && !AnyStepDutyArmed() && mainLoop.readFlags.empty() && LabelTargetValid(d.gotoTarget)) {
+        ChargeStep();
+        if (savePoints) RecordSavePoint(d.conditionEnd);
         TakeLabelTarget(d.gotoTarget);
-    else
-        engine.scriptPos = d.conditionEnd;   // the rest of the line runs
+    }
 }
 
 // Every decoded form but a handler: these read no more text and change nothing but
 // variables, the loop frames and the read position. Always inlined: it is the body of
 // the step loop.
-[[gnu::always_inline]] inline void RunStatement(const DecodedCommand& d, const char* s) {
+[[gnu::always_inline]] inline void RunStatement(const DecodedCommand& d, const char* s, bool savePoints) {
     switch (d.operation) {
     case Operation::Handler: break;
     case Operation::Next:
@@ -178,7 +180,7 @@ void RunCondition(const DecodedCommand& d, const char* s) {
         NextIteration();
         return;
     case Operation::If:
-    case Operation::Notif: RunCondition(d, s); return;
+    case Operation::Notif: RunCondition(d, s, savePoints); return;
     case Operation::Mov: vars.num[d.target] = ValueOf(d.operand); break;
     case Operation::Add: vars.num[d.target] = int32_t(uint32_t(vars.num[d.target]) + uint32_t(ValueOf(d.operand))); break;
     case Operation::Sub: vars.num[d.target] = int32_t(uint32_t(vars.num[d.target]) - uint32_t(ValueOf(d.operand))); break;
@@ -212,7 +214,7 @@ bool DispatchDecoded(bool definePhase) {
         return true;
     }
     if (d.operation == Operation::Handler) RunHandler(d);
-    else RunStatement(d, context.script);
+    else RunStatement(d, context.script, StepRecordsSavePoint(definePhase));
     return true;
 }
 
@@ -233,7 +235,7 @@ bool RunDecodedSteps(bool definePhase) {
                 RunHandler(d);
                 break;
             }
-            RunStatement(d, context.script);
+            RunStatement(d, context.script, savePoints);
         }
         if (debugState.windowOpen && debugState.stepChecked) ShowStepMessage();
         if (PhaseEnds(definePhase)) return true;

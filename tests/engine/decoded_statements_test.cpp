@@ -3,6 +3,9 @@
 // the same user commands, and never while the debug window traces.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "engine/decode_cache.h"
 #include "engine/decoded_steps.h"
 #include "engine/error.h"
@@ -12,6 +15,10 @@
 #include "text/traps.h"
 
 namespace {
+
+// For the tests that call the decoded steps themselves: with the switch on, the main
+// loop never does, and a second run of them would add nothing.
+constexpr const char* kDrivesTheDecodedSteps = "CORVANE_FULL_PATH=1: the main loop does not use the decoded steps";
 
 // One command at scriptPos as the main loop runs it; true when it was decoded before.
 bool RunCommand(bool definePhase = false) {
@@ -24,6 +31,7 @@ bool RunCommand(bool definePhase = false) {
 }
 
 TEST(DecodedStatements, SameBytesOnly) {
+    if (FullPathFromEnvironment()) GTEST_SKIP() << kDrivesTheDecodedSteps;
     SetScript("add %1,2\n");
     EXPECT_FALSE(RunCommand());
     EXPECT_EQ(vars.num[1], 2);
@@ -62,6 +70,7 @@ TEST(DecodedStatements, ExpressionsFollowTheText) {
 }
 
 TEST(DecodedStatements, UserCommandsPhaseAndDebugWindow) {
+    if (FullPathFromEnvironment()) GTEST_SKIP() << kDrivesTheDecodedSteps;
     SetScript("mov %1,3\n*mov\nmov %2,1\nreturn\n");
     ScanLabels();
     defsubNames.clear();
@@ -89,6 +98,7 @@ TEST(DecodedStatements, UserCommandsPhaseAndDebugWindow) {
 }
 
 TEST(DecodedStatements, ResetAtNextCommandStillResets) {
+    if (FullPathFromEnvironment()) GTEST_SKIP() << kDrivesTheDecodedSteps;
     // A decoded command is not run when a reset is due: the game-start reset is.
     SetScript("*start\nadd %1,2\n");
     ScanLabels();
@@ -162,7 +172,7 @@ int64_t StepsOf(const std::string& script) {
 TEST(DecodedSteps, TakeAsManyStepsAsTheTextReadsIn) {
     // The budget that ends endless scripts counts steps: a decoded loop must take as
     // many as reading its text would (blanks merged with the command after them,
-    // comments and labels steps of their own, a goto after if taken at once).
+    // comments and labels steps of their own, a goto after if a step of its own).
     struct Case {
         const char* name;
         const char* loop;   // N: the iteration count
@@ -170,10 +180,10 @@ TEST(DecodedSteps, TakeAsManyStepsAsTheTextReadsIn) {
     };
     const Case cases[] = {
         {"for add next", "for %1=1 to N : add %2,%1 : next\n", 2},
-        {"if goto", "*l\nadd %1,1\nif %1<N goto *l\n", 2},
-        {"notif goto", "*l\nadd %1,1\nnotif %1>=N goto *l\n", 2},
-        {"a handler", "*l\ninc %1\nif %1<N goto *l\n", 2},
-        {"comments", "*l\n; note\n\n  add %1,1 ; more\nif %1<N goto *l\n", 4},
+        {"if goto", "*l\nadd %1,1\nif %1<N goto *l\n", 3},
+        {"notif goto", "*l\nadd %1,1\nnotif %1>=N goto *l\n", 3},
+        {"a handler", "*l\ninc %1\nif %1<N goto *l\n", 3},
+        {"comments", "*l\n; note\n\n  add %1,1 ; more\nif %1<N goto *l\n", 5},
         {"a label inside", "for %1=1 to N\n*inner\nadd %2,1\nnext\n", 4},
         {"a failing if", "*l\nadd %1,1\nif %1>=N goto *e\ngoto *l\n*e\n", 3},
     };
@@ -189,21 +199,33 @@ TEST(DecodedSteps, TakeAsManyStepsAsTheTextReadsIn) {
 }
 
 TEST(DecodedSteps, StopAtTheBudgetWithTheSavePointAtTheCommand) {
-    // The save point of a step is where its command starts, after the blanks before it.
-    std::string script = Game("for %1=1 to 10\n   add %2,1\n   next\n   end\n");
-    int64_t steps = StepsOf(script);
-    struct Case {
-        int64_t budget;
+    // The save point of a step is where its command starts, after the blanks before it;
+    // the goto after an if is a step with a save point of its own.
+    struct Stop {
+        int64_t stepsBeforeTheEnd;
         const char* lastCommand;
         int32_t adds;
     };
-    const Case cases[] = {{steps - 1, "next", 10}, {steps - 2, "add", 10}, {steps - 3, "next", 9}, {steps - 4, "add", 9}};
+    struct Case {
+        const char* body;
+        std::vector<Stop> stops;
+    };
+    const Case cases[] = {
+        {"for %1=1 to 10\n   add %2,1\n   next\n   end\n",
+         {{1, "next", 10}, {2, "add", 10}, {3, "next", 9}, {4, "add", 9}}},
+        {"*l\n   add %2,1\n   if %2<10   goto *l\n   end\n",
+         {{1, "if", 10}, {2, "add", 10}, {3, "goto", 9}, {4, "if", 9}, {5, "add", 9}}},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.budget);
-        GameRun run = RunGame(script, {}, c.budget);
-        EXPECT_EQ(run.status, 3);
-        EXPECT_EQ(vars.num[2], c.adds);
-        EXPECT_EQ(savePoint.position, int32_t(script.find(c.lastCommand)));
+        std::string script = Game(c.body);
+        int64_t steps = StepsOf(script);
+        for (const Stop& stop : c.stops) {
+            SCOPED_TRACE(std::string(c.body) + " stopped " + std::to_string(stop.stepsBeforeTheEnd) + " before the end");
+            GameRun run = RunGame(script, {}, steps - stop.stepsBeforeTheEnd);
+            EXPECT_EQ(run.status, 3);
+            EXPECT_EQ(vars.num[2], stop.adds);
+            EXPECT_EQ(savePoint.position, int32_t(script.find(stop.lastCommand)));
+        }
     }
 }
 
@@ -220,6 +242,7 @@ TEST(DecodedSteps, DecodedNextStillNeedsItsLoop) {
 }
 
 TEST(DecodedSteps, EveryStepDutyTakesTheFullPath) {
+    if (FullPathFromEnvironment()) GTEST_SKIP() << kDrivesTheDecodedSteps;
     // With any of these due, the fast steps run nothing and leave the step to the main loop.
     struct Case {
         const char* name;
@@ -252,6 +275,34 @@ TEST(DecodedSteps, EveryStepDutyTakesTheFullPath) {
         EXPECT_EQ(vars.num[1], 5);
         EXPECT_EQ(engine.scriptPos, engine.scriptLength);
     }
+}
+
+TEST(DecodedSteps, TheSwitchLeavesThemOut) {
+    // With the switch on, the main loop decodes nothing, so nothing decoded can run.
+    struct Case {
+        bool fullPathOnly;
+        const char* loop;   // bytes of its own, which no other case decodes
+    };
+    const Case cases[] = {
+        {true, "*fullpath\nadd %71,1\nif %71<5 goto *fullpath\n"},
+        {false, "*decoded\nadd %72,1\nif %72<5 goto *decoded\n"},
+    };
+    const bool before = mainLoop.fullPathOnly;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.loop);
+        SetScript(c.loop);
+        ScanLabels();
+        mainLoop.fullPathOnly = c.fullPathOnly;
+        Report r = CatchReport([] { RunMainLoop(false); });
+        EXPECT_EQ(r.message, "ファイルの終端に達しました。");
+        std::string loop = c.loop;
+        EXPECT_EQ(vars.num[c.fullPathOnly ? 71 : 72], 5);
+        for (const char* command : {"add", "if"}) {
+            engine.scriptPos = int32_t(loop.find(command));
+            EXPECT_EQ(DispatchDecoded(false), !c.fullPathOnly) << command;
+        }
+    }
+    mainLoop.fullPathOnly = before;
 }
 
 }  // namespace
