@@ -248,9 +248,10 @@ void DispatchAndRemember(int32_t start, const std::string& token, bool definePha
     if (!engine.resetAtNextCommand && !debugState.windowOpen && !name.empty() && name.size() < 16) {
         bool forceBuiltin = name[0] == '_';
         if (CommandHandler handler = BuiltinHandler(name, definePhase)) {
-            DecodedCommand& d = decodedCommands[DecodeSlot(start, kDecodedCommandMask)];
+            // Decoded apart and stored whole: a statement too long to remember leaves
+            // the one in its slot as it was.
+            DecodedCommand d;
             const char* s = engine.scriptText.data();
-            d.operation = Operation::Handler;
             int32_t end = engine.scriptPos;
             if (!forceBuiltin && (name == "mov" || name == "add" || name == "sub") &&
                 DecodeAssignment(s, end, &d.target, &d.operand)) {
@@ -272,6 +273,7 @@ void DispatchAndRemember(int32_t start, const std::string& token, bool definePha
                 d.end = end;
                 d.key = DispatchKey(definePhase);
                 d.handler = handler;
+                decodedCommands[DecodeSlot(start, kDecodedCommandMask)] = d;
             }
         }
     }

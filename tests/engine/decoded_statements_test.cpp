@@ -3,6 +3,7 @@
 // the same user commands, and never while the debug window traces.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,30 @@ TEST(DecodedStatements, SameBytesOnly) {
     SetScript("add %1,2*3\n");
     EXPECT_FALSE(RunCommand());
     EXPECT_EQ(vars.num[1], 6);
+}
+
+TEST(DecodedStatements, TooLongToKeepLeavesTheOthersAlone) {
+    // A statement too long to be remembered must not change the decoded statement that
+    // shares its slot, wherever that lies: it is tried at every position up to twice
+    // the table's size.
+    if (FullPathFromEnvironment()) GTEST_SKIP() << kDrivesTheDecodedSteps;
+    const std::string longMov = "mov %2,                                  7";
+    SetScript("add %1,1\n" + std::string(10000, ' '));
+    for (int32_t at = 16; at < 9000; ++at) {
+        std::memcpy(engine.scriptText.data() + at, longMov.data(), longMov.size());
+        engine.scriptPos = 0;
+        RunCommand();
+        engine.scriptPos = at;
+        RunCommand();
+        ASSERT_EQ(vars.num[2], 7);
+        vars.num[1] = vars.num[2] = 0;
+        engine.scriptPos = 0;
+        RunCommand();
+        ASSERT_EQ(vars.num[1], 1) << "at " << at;
+        ASSERT_EQ(vars.num[2], 0) << "at " << at;
+        ASSERT_EQ(engine.scriptPos, 8);
+        std::memset(engine.scriptText.data() + at, ' ', longMov.size());
+    }
 }
 
 TEST(DecodedStatements, ExpressionsFollowTheText) {
