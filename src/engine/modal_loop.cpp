@@ -3,6 +3,8 @@
 #include <deque>
 
 #include "engine/main_loop.h"
+#include "engine/module.h"
+#include "engine/save_data.h"
 
 namespace {
 
@@ -29,19 +31,28 @@ void DiscardPendingMessages(bool (*match)(const Message&)) {
     posted = std::move(kept);
 }
 
-bool PumpOne(int pauseMs, Message* seen) {
-    if (pauseMs > 0) host->Sleep(uint32_t(pauseMs));
-    Message m;
-    if (!TakeMessage(&m)) return false;
-    windowProc(m);
-    if (seen) *seen = m;
+ModalLoop::ModalLoop(bool playerWait) : playerWait(playerWait) {
+    if (playerWait) ++playerWaitDepth;
+}
+
+ModalLoop::~ModalLoop() {
+    if (playerWait) --playerWaitDepth;
+}
+
+bool ModalLoop::Turn(int pauseMs) {
+    if (ModalLoopMustEnd()) return false;
+    ChargeStep();
+    if (playerWait && turns == 0) TakeSavePointSnapshot();
+    ++turns;
+    Rest(pauseMs);
+    handled = TakeMessage(&seen);
+    if (handled) windowProc(seen);
+    else seen = Message{};
     return true;
 }
 
-bool ModalTurn(int pauseMs, Message* seen) {
-    bool handled = PumpOne(pauseMs, seen);
-    if (!handled && seen) *seen = Message{};
-    RunWaitTurnDuties();
-    ChargeStep();
-    return !ModalLoopMustEnd();
+void ModalLoop::Animate() { RunWaitTurnDuties(); }
+
+void ModalLoop::Rest(int ms) {
+    if (ms > 0) host->Sleep(uint32_t(ms));
 }

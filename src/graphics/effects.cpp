@@ -30,8 +30,6 @@ bool ValidKind(int32_t kind) { return (kind >= 0 && kind <= 18) || kind == 90 ||
 
 bool Skipping() { return input.skipMode || SkipKeyHeld(); }
 
-bool Interrupted() { return engine.resetPending || engine.quitRequested; }
-
 void PresentFrame() { host->Present(FrameView{windowFrame.width, windowFrame.height, Stride(windowFrame), windowFrame.pixels.data()}); }
 
 // The window as the effect starts: the old picture.
@@ -44,20 +42,21 @@ void Copy(Surface& to, const Surface& from, const ClipRect& r) {
 }
 
 // One step of a stepped kind: after the drawing the window is shown, one message is
-// handled, and the rest of the step time is slept.
-void EndStep(uint32_t start, int32_t stepMs) {
+// handled, and the rest of the step time is slept. Every kind's loop asks
+// ModalLoopMustEnd before it draws a frame, so a turn here is never refused.
+void EndStep(ModalLoop& loop, uint32_t start, int32_t stepMs) {
     PresentFrame();
-    PumpOne(0);
+    loop.Turn(0);
     uint32_t spent = host->NowMs() - start;
-    if (stepMs > 0 && spent < uint32_t(stepMs)) host->Sleep(uint32_t(stepMs) - spent);
+    if (stepMs > 0 && spent < uint32_t(stepMs)) loop.Rest(int(uint32_t(stepMs) - spent));
 }
 
 // A level-driven kind's increment; when it would be 0 it is 1 and the frame is stretched
 // to `minimumMs`.
-int32_t AtLeastOne(int32_t inc, uint32_t frameStart, int32_t minimumMs) {
+int32_t AtLeastOne(ModalLoop& loop, int32_t inc, uint32_t frameStart, int32_t minimumMs) {
     if (inc > 0) return inc;
     uint32_t spent = host->NowMs() - frameStart;
-    if (minimumMs > 0 && spent < uint32_t(minimumMs)) host->Sleep(uint32_t(minimumMs) - spent);
+    if (minimumMs > 0 && spent < uint32_t(minimumMs)) loop.Rest(int(uint32_t(minimumMs) - spent));
     return 1;
 }
 
@@ -75,25 +74,25 @@ void CopyRow(int32_t y, const ClipRect& r) {
     CopyRect(windowFrame, r.left, y, r.right - r.left + 1, 1, CompositionSurface(), r.left, y);
 }
 
-void Interleaved(const ClipRect& r, int32_t duration, bool columns, bool backwards) {
+void Interleaved(ModalLoop& loop, const ClipRect& r, int32_t duration, bool columns, bool backwards) {
     int32_t step = duration / 16;
-    for (int32_t i = 0; i < 16 && !Interrupted(); ++i) {
+    for (int32_t i = 0; i < 16 && !ModalLoopMustEnd(); ++i) {
         int32_t k = backwards ? 15 - i : i;
         uint32_t start = host->NowMs();
         if (columns) for (int32_t x = r.left + k; x <= r.right; x += 16) CopyColumn(x, r);
         else for (int32_t y = r.top + k; y <= r.bottom; y += 16) CopyRow(y, r);
-        EndStep(start, step);
+        EndStep(loop, start, step);
     }
 }
 
 // Kinds 6 to 9: a band of 24 lines that sweeps across, one line in 23 at a time.
-void Sweep(const ClipRect& r, int32_t duration, bool columns, bool backwards) {
+void Sweep(ModalLoop& loop, const ClipRect& r, int32_t duration, bool columns, bool backwards) {
     int32_t w = engine.screenWidth, h = engine.screenHeight;
     int32_t last = columns ? w * 1170 / 640 - 1 : h * 1010 / 480 - 1;
     int32_t step = columns ? int32_t(int64_t(w) * duration / 640 / 48) : int32_t(int64_t(h) * duration / 480 / 42);
     int32_t lo = columns ? r.left : r.top, hi = columns ? r.right : r.bottom;
     int32_t s = backwards ? last : 0;
-    while ((backwards ? s >= 0 : s <= last) && !Interrupted()) {
+    while ((backwards ? s >= 0 : s <= last) && !ModalLoopMustEnd()) {
         uint32_t start = host->NowMs();
         for (int32_t j = 0; j < 24; ++j) {
             int32_t v = s - 23 * j;
@@ -101,13 +100,13 @@ void Sweep(const ClipRect& r, int32_t duration, bool columns, bool backwards) {
             if (columns) CopyColumn(v, r);
             else CopyRow(v, r);
         }
-        EndStep(start, step);
+        EndStep(loop, start, step);
         s += backwards ? -24 : 24;
     }
 }
 
 // Kinds 11 to 14: the old picture scrolls away and the new one pushes in.
-void Scroll(int32_t duration, int kind) {
+void Scroll(ModalLoop& loop, int32_t duration, int kind) {
     int32_t w = engine.screenWidth, h = engine.screenHeight;
     Surface& c = CompositionSurface();
     const size_t stride = size_t(Stride(windowFrame));
@@ -115,7 +114,7 @@ void Scroll(int32_t duration, int kind) {
         int32_t step = int32_t(int64_t(w) * duration / 640 / 80);
         for (int32_t i = 0;; ++i) {
             int32_t x = kind == 11 ? w - 8 - 8 * i : 8 * i;
-            if ((kind == 11 && x < 0) || (kind == 12 && x >= w - 7) || Interrupted()) break;
+            if ((kind == 11 && x < 0) || (kind == 12 && x >= w - 7) || ModalLoopMustEnd()) break;
             uint32_t start = host->NowMs();
             for (int32_t y = 0; y < h; ++y) {
                 uint8_t* row = RowAt(windowFrame, y);
@@ -123,14 +122,14 @@ void Scroll(int32_t duration, int kind) {
                 else std::memmove(row, row + 24, size_t(w - 8) * 3);
             }
             CopyRect(windowFrame, kind == 11 ? 0 : w - 8, 0, 8, h, c, x, 0);
-            EndStep(start, step);
+            EndStep(loop, start, step);
         }
         return;
     }
     int32_t step = int32_t(int64_t(h) * duration / 480 / 80);
     for (int32_t i = 0;; ++i) {
         int32_t y = kind == 13 ? h - 6 - 6 * i : 6 * i;
-        if ((kind == 13 && y < 0) || (kind == 14 && y > h - 6) || Interrupted()) break;
+        if ((kind == 13 && y < 0) || (kind == 14 && y > h - 6) || ModalLoopMustEnd()) break;
         uint32_t start = host->NowMs();
         // Rows are stored bottom-up: scrolling the picture down moves bytes towards the start.
         uint8_t* bits = windowFrame.pixels.data();
@@ -138,7 +137,7 @@ void Scroll(int32_t duration, int kind) {
         if (kind == 13) std::memmove(bits, bits + stride * 6, moved);
         else std::memmove(bits + stride * 6, bits, moved);
         CopyRect(windowFrame, 0, kind == 13 ? 0 : h - 6, w, 6, c, 0, y);
-        EndStep(start, step);
+        EndStep(loop, start, step);
     }
 }
 
@@ -159,25 +158,25 @@ void Mosaic(Surface& target, const Surface& from, int32_t b) {
     }
 }
 
-void RunMosaic(int32_t duration, bool outOfOld) {
+void RunMosaic(ModalLoop& loop, int32_t duration, bool outOfOld) {
     bool small = engine.screenWidth < 640;
     int32_t largest = small ? 80 : 160;
     int32_t step = small ? duration / 5 : duration / 10;
     if (outOfOld) {
         oldPicture = DisplaySurface();
-        for (int32_t b = 5; b <= largest && !Interrupted(); b *= 2) {
+        for (int32_t b = 5; b <= largest && !ModalLoopMustEnd(); b *= 2) {
             uint32_t start = host->NowMs();
             Mosaic(DisplaySurface(), oldPicture, b);
             windowFrame = DisplaySurface();
-            EndStep(start, step);
+            EndStep(loop, start, step);
         }
         return;
     }
-    for (int32_t b = largest; b >= 5 && !Interrupted(); b /= 2) {
+    for (int32_t b = largest; b >= 5 && !ModalLoopMustEnd(); b /= 2) {
         uint32_t start = host->NowMs();
         Mosaic(DisplaySurface(), CompositionSurface(), b);
         windowFrame = DisplaySurface();
-        EndStep(start, step);
+        EndStep(loop, start, step);
     }
 }
 
@@ -193,54 +192,50 @@ void TileMask(const std::string& mask) {
         for (int32_t x = 0; x < work.width; x += cw) DrawCell(maskPicture, work, nullptr, x, y);
 }
 
-void MaskWipe(const ClipRect& r, int32_t duration, const std::string& mask) {
+void MaskWipe(ModalLoop& loop, const ClipRect& r, int32_t duration, const std::string& mask) {
     TileMask(mask);
     Surface& work = effects.work.surface;
     Surface& display = DisplaySurface();
     const Surface& comp = CompositionSurface();
     int32_t minimum = std::max(duration / 256, 1);
-    for (int32_t t = 1; t < 255 && !Interrupted();) {
+    for (int32_t t = 1; t < 255 && !ModalLoopMustEnd();) {
         uint32_t start = host->NowMs();
         MaskWipeFrame(work, display, comp, r, t);
         Copy(windowFrame, display, r);
         PresentFrame();
-        PumpOne(0);
+        loop.Turn(0);
         int32_t e = int32_t(host->NowMs() - start);
-        t += AtLeastOne(e / minimum, start, duration / 256);
+        t += AtLeastOne(loop, e / minimum, start, duration / 256);
     }
 }
 
-void SoftMask(const ClipRect& r, int32_t duration, const std::string& mask) {
+void SoftMask(ModalLoop& loop, const ClipRect& r, int32_t duration, const std::string& mask) {
     TileMask(mask);
     oldPicture = DisplaySurface();
     donePixels.assign(size_t(engine.screenWidth) * size_t(engine.screenHeight), 0);
     Surface& display = DisplaySurface();
     const Surface& comp = CompositionSurface();
     const Surface& work = effects.work.surface;
-    for (int32_t p = 1; p < 512 && !Interrupted();) {
+    for (int32_t p = 1; p < 512 && !ModalLoopMustEnd();) {
         uint32_t start = host->NowMs();
         SoftMaskFrame(display, comp, oldPicture, work, donePixels.data(), r, p);
         Copy(windowFrame, display, r);
         PresentFrame();
-        PumpOne(0);
-        p += AtLeastOne(Scaled(start, 512, duration), start, duration / 512);
+        loop.Turn(0);
+        p += AtLeastOne(loop, Scaled(start, 512, duration), start, duration / 512);
     }
 }
 
-void Hold(int32_t duration) {
+void Hold(ModalLoop& loop, int32_t duration) {
     int32_t step = duration / 10;
-    for (int32_t i = 0; i < 10 && !Interrupted(); ++i) {
+    for (int32_t i = 0; i < 10 && !ModalLoopMustEnd(); ++i) {
         uint32_t start = host->NowMs();
-        for (int32_t y = 0; y < engine.screenHeight; ++y) PumpOne(0);
+        for (int32_t y = 0; y < engine.screenHeight && loop.Turn(0); ++y) {}
         windowFrame = DisplaySurface();
         PresentFrame();
         uint32_t spent = host->NowMs() - start;
-        if (step > 0 && spent < uint32_t(step)) host->Sleep(uint32_t(step) - spent);
+        if (step > 0 && spent < uint32_t(step)) loop.Rest(int(uint32_t(step) - spent));
     }
-}
-
-void Pause(int32_t ms) {
-    if (ms > 0) host->Sleep(uint32_t(ms));
 }
 
 // Plug-in effects draw the whole transition themselves. The drawing contexts of this
@@ -249,7 +244,7 @@ using EffectFunction = int32_t (*)(void* windowContext, void* displayContext, vo
                                    uint8_t* displayPixels, uint8_t* compositionPixels, int32_t* rect,
                                    const char* parameters, int32_t duration);
 
-void RunPluginEffect(int32_t duration, const std::string& mask, const ClipRect& given) {
+void RunPluginEffect(ModalLoop& loop, int32_t duration, const std::string& mask, const ClipRect& given) {
     size_t slash = mask.find('/');
     std::string library = mask.substr(0, slash);
     std::string parameters = slash == std::string::npos ? std::string() : mask.substr(slash + 1);
@@ -265,7 +260,7 @@ void RunPluginEffect(int32_t duration, const std::string& mask, const ClipRect& 
     Copy(DisplaySurface(), CompositionSurface(), r);
     PresentDisplay();
     EmptyDirtyRect();
-    Pause(effects.effectBlank);
+    loop.Rest(effects.effectBlank);
 }
 
 }  // namespace
@@ -292,29 +287,30 @@ const EffectEntry& EffectTableEntry(int32_t n) {
 
 namespace {
 
-void Crossfade(const ClipRect& r, int32_t duration) {
+void Crossfade(ModalLoop& loop, const ClipRect& r, int32_t duration) {
     Surface& work = effects.work.surface;
     work = DisplaySurface();
     int parity = 0;
-    for (int32_t a = 0; !Interrupted();) {
+    for (int32_t a = 0; !ModalLoopMustEnd();) {
         uint32_t start = host->NowMs();
         parity ^= 1;
         CrossfadeFrame(work, CompositionSurface(), DisplaySurface(), r, a, parity);
         Copy(windowFrame, work, r);
         PresentFrame();
-        PumpOne(0);
+        loop.Turn(0);
         if (a == 255) break;
-        a = std::min(255, a + AtLeastOne(Scaled(start, 256, duration), start, duration / 256));
+        a = std::min(255, a + AtLeastOne(loop, Scaled(start, 256, duration), start, duration / 256));
     }
 }
 
 }  // namespace
 
 void RunEffect(int32_t kind, int32_t duration, const std::string& mask, const ClipRect* rect) {
+    ModalLoop loop;   // the effect's frames: no sprite animation between them
     EnsureScreenSurfaces();
     ClipRect r = rect ? *rect : WholeScreen();
     if (kind == 99 && !(effects.effectSpeed == 2 || (effects.effectCut && Skipping()))) {
-        RunPluginEffect(duration, mask, r);
+        RunPluginEffect(loop, duration, mask, r);
         return;
     }
     if (kind == -1) ReportError("エラー", Utf8ToCp932("未定義のエフェクトを使いました"));
@@ -341,27 +337,27 @@ void RunEffect(int32_t kind, int32_t duration, const std::string& mask, const Cl
         StartWindowFrame();
     }
     switch (kind) {
-    case 2: case 3: Interleaved(r, duration, true, kind == 3); break;
-    case 4: case 5: Interleaved(r, duration, false, kind == 5); break;
-    case 6: case 7: Sweep(r, duration, true, kind == 7); break;
-    case 8: case 9: Sweep(r, duration, false, kind == 9); break;
-    case 10: Crossfade(r, duration); break;
-    case 11: case 12: case 13: case 14: Scroll(duration, kind); break;
-    case 15: MaskWipe(r, duration, mask); break;
+    case 2: case 3: Interleaved(loop, r, duration, true, kind == 3); break;
+    case 4: case 5: Interleaved(loop, r, duration, false, kind == 5); break;
+    case 6: case 7: Sweep(loop, r, duration, true, kind == 7); break;
+    case 8: case 9: Sweep(loop, r, duration, false, kind == 9); break;
+    case 10: Crossfade(loop, r, duration); break;
+    case 11: case 12: case 13: case 14: Scroll(loop, duration, kind); break;
+    case 15: MaskWipe(loop, r, duration, mask); break;
     case 16:
     case 90:
-        if (kind == 16) RunMosaic(duration, true);
-        else Hold(duration);
-        Pause(effects.effectBlank);
+        if (kind == 16) RunMosaic(loop, duration, true);
+        else Hold(loop, duration);
+        loop.Rest(effects.effectBlank);
         AddDirtyWholeScreen();
         return;
-    case 17: RunMosaic(duration, false); break;
-    case 18: SoftMask(r, duration, mask); break;
+    case 17: RunMosaic(loop, duration, false); break;
+    case 18: SoftMask(loop, r, duration, mask); break;
     default: break;
     }
     Copy(DisplaySurface(), CompositionSurface(), r);
     PresentDisplay();
-    if (kind != 1) Pause(effects.effectBlank);
+    if (kind != 1) loop.Rest(effects.effectBlank);
 }
 
 void RunWindowEffect(const ClipRect* rect) {

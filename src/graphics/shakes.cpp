@@ -1,5 +1,6 @@
 // The filter commands, the shakes and zooms that animate the window directly, and the
-// sprite gradient. Shakes do not pump events and do not refresh the composition.
+// sprite gradient. Shakes do not pump events and do not refresh the composition: their
+// modal loops only rest between frames.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -7,6 +8,7 @@
 #include "engine/dispatcher.h"
 #include "engine/engine_state.h"
 #include "engine/error.h"
+#include "engine/modal_loop.h"
 #include "engine/readers.h"
 #include "graphics/blend.h"
 #include "graphics/composition.h"
@@ -32,9 +34,9 @@ void ShowShifted(int32_t dx, int32_t dy) {
     PresentSurface(shakeFrame);
 }
 
-void SleepRest(uint32_t start, int64_t ms) {
+void SleepRest(ModalLoop& loop, uint32_t start, int64_t ms) {
     uint32_t spent = host->NowMs() - start;
-    if (ms > 0 && int64_t(spent) < ms) host->Sleep(uint32_t(ms - spent));
+    if (ms > 0 && int64_t(spent) < ms) loop.Rest(int(ms - spent));
 }
 
 // The damped swing of quakex (horizontal) and quakey: sixteen frames per amplitude k.
@@ -43,12 +45,13 @@ void Swing(int32_t amount, int32_t ms, bool horizontal) {
     int64_t frame = int64_t(ms) / (16 * int64_t(amount));
     int32_t unit = horizontal ? 4 : 3;
     static const int32_t kPhase[16] = {0, 1, 2, 3, 4, 3, 2, 1, 0, -1, -2, -3, -4, -3, -2, -1};
+    ModalLoop loop;
     for (int32_t k = amount; k >= 1; --k) {
         for (int32_t phase : kPhase) {
             uint32_t start = host->NowMs();
             int32_t offset = phase * unit * k;
             ShowShifted(horizontal ? offset : 0, horizontal ? 0 : offset);
-            SleepRest(start, frame);
+            SleepRest(loop, start, frame);
         }
     }
     PresentDisplay();
@@ -82,6 +85,7 @@ void ZoomToWhite(int32_t ms) {
     work.cell = 0;
     work.alpha = 64;
     int64_t step = ms / 27;
+    ModalLoop loop;
     for (int32_t k = 4; k <= 31; ++k) {
         uint32_t start = host->NowMs();
         int32_t left = W / 2 - (3 * W / 2) / k, top = H / 2 - (3 * H / 2) / k;
@@ -89,7 +93,7 @@ void ZoomToWhite(int32_t ms) {
         for (uint8_t& b : work.surface.pixels) b = uint8_t(std::min(255, b + 8 * k));
         DrawCell(work, CompositionSurface(), nullptr, 0, 0);
         PresentSurface(CompositionSurface());
-        SleepRest(start, step);
+        SleepRest(loop, start, step);
     }
     work.alpha = -1;
     FillWhite(DisplaySurface());
@@ -145,12 +149,13 @@ void CmdQuake() {
     int32_t amount = ReadExpression();
     int32_t ms = NextExpression();
     EnsureScreenSurfaces();
+    ModalLoop loop;
     for (int32_t i = 0; i < ms / 100; ++i) {
         uint32_t start = host->NowMs();
         int32_t dx = (NextRandom() % 7 - 3) * amount;
         int32_t dy = (NextRandom() % 7 - 3) * amount;
         ShowShifted(dx, dy);
-        while (host->NowMs() - start < 100) host->Sleep(1);
+        while (host->NowMs() - start < 100) loop.Rest(1);
     }
     PresentDisplay();
 }

@@ -6,6 +6,7 @@
 #include "engine/dispatcher.h"
 #include "engine/engine_state.h"
 #include "engine/error.h"
+#include "engine/modal_loop.h"
 #include "engine/readers.h"
 #include "platform/files.h"
 #include "shell/window.h"
@@ -116,7 +117,8 @@ void ApplyEnvironment() {
                 break;
             }
     }
-    for (int i = 0; i < 100; ++i) PumpOne(2);
+    ModalLoop settle;   // the commands just posted take effect before the game starts
+    for (int i = 0; i < 100 && settle.Turn(2); ++i) {}
 }
 
 void SaveEnvironment() {

@@ -8,6 +8,7 @@
 #include "engine/game_reset.h"
 #include "engine/labels.h"
 #include "engine/main_loop.h"
+#include "engine/modal_loop.h"
 #include "engine/module.h"
 #include "engine/save_data.h"
 #include "engine/variables.h"
@@ -85,17 +86,18 @@ void RunOnce() {
     if (!app.fontListSuppressed) ListFonts();
     if (!app.menuRemoved) host->SetMenuBar(&app.menu);
     if (!engine.restartRequested) ApplyEnvironment();
+    ModalLoop start;   // pauses only: the game's own loops take the messages
     if (!engine.restartRequested) {
         if (!app.windowShown) {
             ShowMainWindow();
-            host->Sleep(500);
+            start.Rest(500);
         }
         host->StartTimer(30);
         app.timerRunning = true;
     }
     while (!engine.restartRequested) {
         GameStartReset();
-        host->Sleep(5);
+        start.Rest(5);
         RunMainLoop(false);
     }
 }

@@ -9,6 +9,7 @@
 #include "engine/engine_state.h"
 #include "engine/error.h"
 #include "engine/input.h"
+#include "engine/modal_loop.h"
 #include "engine/readers.h"
 #include "engine/variables.h"
 #include "platform/files.h"
@@ -126,8 +127,9 @@ namespace {
 void PlayCdTrack() {
     if (!env.cdAudioOn) return;   // the track stays recorded for the CD menu's "on"
     if (!cdDevice.open) CdOpen();
+    ModalLoop retry;
     for (int i = 0; cdDevice.openFailed && i < 50; ++i) {
-        host->Sleep(10);
+        retry.Rest(10);
         CdOpen();
     }
     // No track files at all: nothing to play, as with no disc in the drive.
@@ -154,14 +156,16 @@ void CdFade(int32_t ms) {
         return;
     }
     uint32_t v = GetCdVolume();
+    // The CD fade takes no messages: its loop only rests between the steps.
+    ModalLoop loop;
     for (int i = 99; i >= 1; --i) {
         uint32_t t0 = host->NowMs();
         SetCdVolume(int64_t(v) * i / 100);
         int32_t left = step - int32_t(host->NowMs() - t0);
-        host->Sleep(uint32_t(left < 1 ? 1 : left));
+        loop.Rest(left < 1 ? 1 : left);
     }
     CdStop();
-    host->Sleep(1000);
+    loop.Rest(1000);
     SetCdVolume(v);
 }
 

@@ -36,19 +36,21 @@ constexpr FadePacing kLibraryPacing{10, 5, 5, true};
 
 // Sleeps out the rest of one fade step; a step that overran doubles the step and its
 // stride, so a slow machine still ends the fade on time.
-void PaceFadeStep(uint32_t t0, int32_t* step, int32_t* stride, const FadePacing& pacing = kFinePacing) {
+void PaceFadeStep(ModalLoop& loop, uint32_t t0, int32_t* step, int32_t* stride,
+                  const FadePacing& pacing = kFinePacing) {
     int32_t left = *step - int32_t(host->NowMs() - t0);
     if (left < pacing.overrunBelow) {
         *stride *= 2;
         *step *= 2;
-        host->Sleep(uint32_t(pacing.overrunSleep));
+        loop.Rest(pacing.overrunSleep);
     } else {
-        host->Sleep(uint32_t(left));
+        loop.Rest(left);
     }
 }
 
 // The music fade-out: from attenuation `from` to 100 in steps of d (doubling with the
 // step time whenever a step overruns), one message handled with a 2 ms pause per step.
+// Fades do not animate the sprites.
 void RunFadeOut(int32_t from, int32_t duration, const std::function<void(int32_t)>& apply,
                 const FadePacing& pacing = kFinePacing) {
     if (SkipHurries()) duration /= 8;
@@ -60,11 +62,12 @@ void RunFadeOut(int32_t from, int32_t duration, const std::function<void(int32_t
         ~Done() { musicThread.musicFading = false; }
     } done;
     int32_t d = 1;
-    for (int32_t a = from; a < 100 && !engine.quitRequested; a += d) {
+    ModalLoop loop;
+    for (int32_t a = from; a < 100 && !ModalLoopMustEnd(); a += d) {
         uint32_t t0 = host->NowMs();
         apply(a);
-        PumpOne(2);
-        PaceFadeStep(t0, &step, &d, pacing);
+        loop.Turn(2);   // never refused: nothing since the check above ends a loop
+        PaceFadeStep(loop, t0, &step, &d, pacing);
     }
 }
 
@@ -72,11 +75,12 @@ void FadeIn(int32_t target, int32_t duration) {
     if (SkipHurries()) duration /= 8;
     int32_t step = (target >= 100 || duration == 0) ? 10 : duration / (100 - target);
     int32_t d = 1;
-    for (int32_t a = 100; a > target && !engine.quitRequested; a -= d) {
+    ModalLoop loop;
+    for (int32_t a = 100; a > target && !ModalLoopMustEnd(); a -= d) {
         uint32_t t0 = host->NowMs();
         SetMusicVolume(a);
-        PumpOne(2);
-        PaceFadeStep(t0, &step, &d);
+        loop.Turn(2);
+        PaceFadeStep(loop, t0, &step, &d);
     }
     SetMusicVolume(target);
 }

@@ -363,15 +363,15 @@ bool ClickedDuringDelay(bool handled) {
 void CharacterDelay(Statement& st, uint32_t t0) {
     if (st.flag != 0 || st.instant || waitState.pageSkipLatch) return;
     uint32_t deadline = t0 + uint32_t(SpeedInForce());
+    ModalLoop loop;
     while (int32_t(host->NowMs() - deadline) < 0) {
-        if (st.restAtOnce || input.skipMode) return;
-        bool handled = PumpOne(5);
-        if (ClickedDuringDelay(handled)) {
+        if (st.restAtOnce || input.skipMode || !loop.Turn(5)) return;
+        if (ClickedDuringDelay(loop.handled)) {
             if (waitState.clickSkipPage) waitState.pageSkipLatch = true;
             st.restAtOnce = true;
             return;
         }
-        AnimateSprites();
+        loop.Animate();
     }
 }
 

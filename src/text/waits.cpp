@@ -30,10 +30,10 @@ bool IsClickOrChar(const Message& m) { return m.type == MsgType::LButtonUp || m.
 
 bool Reached(uint32_t deadline) { return int32_t(host->NowMs() - deadline) >= 0; }
 
-// Runs one pass: a message if one is pending; true when the wait should end.
-bool TimedWaitPass(bool interruptible, bool* enterMark) {
-    Message m;
-    if (PumpOne(2, &m)) {
+// What the turn's message and the input say of a timed wait: true when it should end.
+bool TimedWaitEnds(const ModalLoop& loop, bool interruptible, bool* enterMark) {
+    if (loop.handled) {
+        const Message& m = loop.seen;
         if (m.type == MsgType::LButtonUp && interruptible) return true;
         if (m.type != MsgType::LButtonUp && interruptible && SkipKeyHeld()) return true;
         if (KeyDown(Key::Enter)) *enterMark = true;
@@ -84,11 +84,9 @@ void CmdResettimer() { waitState.timerBase = host->NowMs(); }
 // waittimer ms
 void CmdWaittimer() {
     uint32_t deadline = waitState.timerBase + uint32_t(ReadExpression());
-    PumpOne(2);
-    while (!Reached(deadline)) {
-        PumpOne(5);
-        AnimateSprites();
-    }
+    ModalLoop loop;
+    loop.Turn(2);
+    while (!Reached(deadline) && loop.Turn(5)) loop.Animate();
 }
 
 // gettimer %var
@@ -120,15 +118,15 @@ void CmdClickclear() { input.clickX = input.clickY = -1; }
 // lrclick
 void CmdLrclick() {
     input.leftClicked = input.rightClicked = false;
-    PlayerWait wait;
-    int result;
-    for (;;) {
-        bool handled = PumpOne(5);
-        if (handled && input.leftClicked) { result = 1; break; }
-        if (input.rightClicked) { result = 0; break; }
-        // A reset asked for from the menu ends the wait too; the click then counts as none.
-        if (engine.resetPending || engine.quitRequested) { result = 0; break; }
-        AnimateSprites();
+    int result = 0;
+    ModalLoop loop(true);
+    while (loop.Turn(5)) {
+        if (loop.handled && input.leftClicked) { result = 1; break; }
+        if (input.rightClicked) break;
+        // A reset asked for from the menu ends the wait too, before the sprites move; the
+        // click then counts as none.
+        if (ModalLoopMustEnd()) break;
+        loop.Animate();
     }
     input.leftClicked = input.rightClicked = false;
     lastResult.number = result;
@@ -207,8 +205,6 @@ bool SpriteCanAnimate(const Sprite& s) {
            o.loopMode >= 0 && o.loopMode <= 2;
 }
 
-bool StopWaiting() { return engine.resetPending || engine.quitRequested || engine.restartRequested; }
-
 int32_t CurrentCellTime(const ImageObject& o) {
     if (o.cellInterval >= 0) return o.cellInterval;
     if (o.cell >= 0 && size_t(o.cell) < o.cellIntervals.size()) return o.cellIntervals[size_t(o.cell)];
@@ -232,8 +228,8 @@ void CmdSpwait() {
     ImageObject& o = s.image;
     if (!SpriteCanAnimate(s)) return;
     if (o.loopMode != 1)
-        while (o.cell == 0 && SpriteCanAnimate(s) && !StopWaiting()) TimedWait(1, false);
-    while (SpriteCanAnimate(s) && !StopWaiting()) {
+        while (o.cell == 0 && SpriteCanAnimate(s) && !ModalLoopMustEnd()) TimedWait(1, false);
+    while (SpriteCanAnimate(s) && !ModalLoopMustEnd()) {
         TimedWait(1, false);
         if (o.loopMode == 1 && o.cell == o.cellCount - 1) {
             TimedWait(CurrentCellTime(o), false);
@@ -291,23 +287,21 @@ void TimedWait(int32_t ms, bool interruptible) {
     DiscardPendingMessages(IsClickOrChar);
     // A negative time would otherwise be a deadline some fifty days away.
     uint32_t deadline = host->NowMs() + uint32_t(ms > 0 ? ms : 0);
-    if (engine.resetPending) return;
     // Only a wait that a click may end waits for the player.
-    int playerWait = interruptible ? 1 : 0;
-    playerWaitDepth += playerWait;
+    ModalLoop loop(interruptible);
     bool enterMark = false;
-    for (;;) {
-        if (TimedWaitPass(interruptible, &enterMark)) break;
-        AnimateSprites();
-        if (Reached(deadline) || engine.resetPending) break;
+    while (loop.Turn(2)) {
+        if (TimedWaitEnds(loop, interruptible, &enterMark)) break;
+        loop.Animate();
+        if (Reached(deadline)) break;
     }
-    playerWaitDepth -= playerWait;
 }
 
 void ClickWait() {
     WaitRequest& req = waitState.request;
     waitState.waitInterrupted = false;
-    PumpOne(0);
+    ModalLoop settle;   // one message before the wait begins
+    settle.Turn(0);
     DiscardPendingMessages(IsClickOrChar);
     input.leftClicked = input.rightClicked = false;
     if (!waitState.autoClickOn && (SkipKeyHeld() || input.skipMode)) {
@@ -320,8 +314,9 @@ void ClickWait() {
         req.waitCursor = 0;
         return;
     }
-    PlayerWait wait;
+    ModalLoop loop(true);
     bool globalsWritten = false;
+    bool reset = false;
     for (;;) {
         if (!globalsWritten && int32_t(host->NowMs() - t0) > 1000) {
             if (vars.globalOn) SaveGlobalVariables();   // so that a crash keeps them
@@ -329,7 +324,10 @@ void ClickWait() {
         }
         if (input.autoMode && AutoModeDone(t0)) break;
         if (waitState.autoClickOn && Reached(t0 + uint32_t(waitState.autoClickMs))) break;
-        PumpOne(5);
+        if (!loop.Turn(5)) {
+            reset = true;
+            break;
+        }
         if (!waitState.autoClickOn) {
             if (input.leftClicked) {
                 input.leftClicked = false;
@@ -339,19 +337,24 @@ void ClickWait() {
         }
         if (req.waitCursor != 0 && !waitState.autoClickOn && !waitState.rightClickMenuOff &&
             (input.rightClicked || KeyDown(Key::Escape))) {
-            while (KeyDown(Key::Escape)) PumpOne(0);
+            while (KeyDown(Key::Escape) && loop.Turn(0)) {}
             input.rightClicked = false;
             // The right-click menu is not built yet; a request that a menu command left
             // (a reset, a load) still ends the wait.
             if (engine.resetAtNextCommand || waitState.stateReplaced) return;
         }
-        AnimateSprites();
+        loop.Animate();
         if (req.waitCursor != 0) AnimateWaitCursor(req);
-        if (engine.resetPending) {
-            RestoreCursorBackground(req);
-            req.waitCursor = 0;
-            return;
+        // A reset ends the wait after the cursor's frame, before the timers look again.
+        if (ModalLoopMustEnd()) {
+            reset = true;
+            break;
         }
+    }
+    if (reset) {
+        RestoreCursorBackground(req);
+        req.waitCursor = 0;
+        return;
     }
     const std::string& voice = waitState.clickVoice[req.waitCursor == 2 ? 1 : 0];
     if (!voice.empty() && !input.skipMode) PlayInterfaceSound(voice, false);
