@@ -235,9 +235,6 @@ void CdMenuOff() {
     env.cdAudioOn = false;
 }
 
-// Our mixer has exactly one CD volume control.
-void FindCdVolumeControls() {}
-
 uint32_t GetCdVolume() { return cdVolume; }
 
 void SetCdVolume(int64_t value) {

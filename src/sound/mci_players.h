@@ -63,7 +63,6 @@ void WaveRestart();
 void CdMenuOn();
 void CdMenuOff();
 
-void FindCdVolumeControls();
 uint32_t GetCdVolume();
 void SetCdVolume(int64_t value);
 
