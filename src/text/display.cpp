@@ -2,6 +2,7 @@
 // in-text controls, the automatic line break and the waits.
 #include "text/display.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/main_loop.h"
@@ -53,6 +54,7 @@ struct Statement {
     bool pageCleared = false;
     bool instant = false;
     bool drewAny = false;
+    bool toLayer = true;   // false: the backlog viewer draws only on the screen
     // The open ruby group.
     RubyState ruby = RubyState::None;
     int32_t gx = 0, gy = 0;
@@ -346,7 +348,7 @@ void RubyClose(Statement& st) {
     if (tw.vertical) st.y += st.extra / 2;
     else st.x += st.extra / 2;
     if (st.rubyActive)
-        DrawRuby(st.gx, st.gy, rubyText, st.rubySpan, true, tw.textRed, tw.textGreen, tw.textBlue);
+        DrawRuby(st.gx, st.gy, rubyText, st.rubySpan, st.toLayer, tw.textRed, tw.textGreen, tw.textBlue);
     st.extra = 0;
     st.ruby = RubyState::None;
     ++st.i;
@@ -419,7 +421,7 @@ bool ShowCharacter(Statement& st) {
     uint32_t t0 = 0;
     if (!st.instant && !input.skipMode) t0 = host->NowMs();
     if (st.instant) {
-        DrawTextGlyphInto(DisplaySurface(), true, ch, st.x, st.y);
+        DrawTextGlyphInto(DisplaySurface(), st.toLayer, ch, st.x, st.y);
     } else {
         DrawTextGlyph(ch, st.x, st.y);
     }
@@ -485,11 +487,14 @@ void AutoNewline() {
     }
 }
 
-void ShowDisplayStatement(const char* text, int flag) {
+namespace {
+
+void ShowStatement(const char* text, int flag, bool viewer) {
     TextWindow& tw = textWindow;
     Statement st;
     st.s = reinterpret_cast<const unsigned char*>(text);
     st.flag = flag;
+    st.toLayer = !viewer;
     st.rubyActive = rubySettings.rubyOn || (rubySettings.rubyPerLine && std::strchr(text, '(') != nullptr);
     if (st.rubyActive) {
         st.rw = RubyWidth();
@@ -502,8 +507,8 @@ void ShowDisplayStatement(const char* text, int flag) {
     PlaceCell(st, false);
     ClipRect r = ClampedWindowRect();
     if (r.left > r.right || r.top > r.bottom) return;
-    if (!tw.windowShown) ShowTextWindow();
-    st.instant = tw.textSpeed == 0 || (tw.textSpeed == -1 && SpeedInForce() == 0);
+    if (!tw.windowShown && !viewer) ShowTextWindow();
+    st.instant = viewer || tw.textSpeed == 0 || (tw.textSpeed == -1 && SpeedInForce() == 0);
 
     for (;;) {
         unsigned char c = st.s[st.i];
@@ -570,6 +575,35 @@ void ShowDisplayStatement(const char* text, int flag) {
     }
     if (!st.pageCleared && textCursor.column != 0) HardNewline();
     if (st.instant && st.drewAny) RepaintWindow();
+}
+
+}  // namespace
+
+void ShowDisplayStatement(const char* text, int flag) { ShowStatement(text, flag, false); }
+
+void ShowBacklogPage(std::string_view page, int32_t colour) {
+    TextWindow& tw = textWindow;
+    const TextCursor cursor = textCursor;
+    const int32_t red = tw.textRed, green = tw.textGreen, blue = tw.textBlue;
+    const bool recording = backlog.lookbackOn;
+    backlog.lookbackOn = false;   // what the viewer shows is not a page of its own
+    tw.textRed = colour >> 16 & 0xFF;
+    tw.textGreen = colour >> 8 & 0xFF;
+    tw.textBlue = colour & 0xFF;
+    textCursor = TextCursor{};
+    std::string line;
+    for (size_t start = 0; start <= page.size();) {
+        size_t end = std::min(page.find('\n', start), page.size());
+        line.assign(page.substr(start, end - start));
+        if (line.empty() && end < page.size()) HardNewline();
+        else if (!line.empty()) ShowStatement(line.c_str(), 1, true);
+        start = end + 1;
+    }
+    textCursor = cursor;
+    tw.textRed = red;
+    tw.textGreen = green;
+    tw.textBlue = blue;
+    backlog.lookbackOn = recording;
 }
 
 void SetCurrentTag(std::string_view tag) { BacklogSetTag(tag); }

@@ -41,6 +41,9 @@ extern DisplaySettings displaySettings;
 // Shows one assembled statement (CP932, NUL-terminated). A nonzero flag suppresses the
 // statement's waits, delays and speed changes.
 void ShowDisplayStatement(const char* text, int flag);
+// A backlog page (its line feeds, characters and ruby groups) laid out from the top of
+// the window in `colour` (0xRRGGBB), drawn on the screen only: the page's own text stays.
+void ShowBacklogPage(std::string_view page, int32_t colour);
 // A line feed of the script: into the backlog page, next line, column 0.
 void HardNewline();
 // A line break of the layout: next line, then the indent.

@@ -53,15 +53,6 @@ void EnsureTextLayer() {
     textLayer.mask.assign(size_t(engine.screenWidth) * size_t(engine.screenHeight), 0);
 }
 
-ClipRect Widened(int32_t by) {
-    const TextWindow& tw = textWindow;
-    ClipRect r{tw.windowLeft, tw.windowTop, tw.windowRight + by, tw.windowBottom + by};
-    r.left = std::max(r.left, 0);
-    r.top = std::max(r.top, 0);
-    r.right = std::min(r.right, engine.screenWidth - 1);
-    r.bottom = std::min(r.bottom, engine.screenHeight - 1);
-    return r;
-}
 
 void HideWindow(bool force) {
     TextWindow& tw = textWindow;
@@ -73,6 +64,16 @@ void HideWindow(bool force) {
 }
 
 }  // namespace
+
+ClipRect WidenedWindowRect(int32_t by) {
+    const TextWindow& tw = textWindow;
+    ClipRect r{tw.windowLeft, tw.windowTop, tw.windowRight + by, tw.windowBottom + by};
+    r.left = std::max(r.left, 0);
+    r.top = std::max(r.top, 0);
+    r.right = std::min(r.right, engine.screenWidth - 1);
+    r.bottom = std::min(r.bottom, engine.screenHeight - 1);
+    return r;
+}
 
 void InitTextWindow() {
     textWindow = TextWindow{};
@@ -138,7 +139,7 @@ void HideTextWindow() { HideWindow(true); }
 void ShowTextWindow() {
     textWindow.windowInComposition = 1;
     Compose(nullptr);
-    ShowWithEffect(Widened(2), true);
+    ShowWithEffect(WidenedWindowRect(2), true);
 }
 
 void StartNewPage() {
@@ -148,7 +149,7 @@ void StartNewPage() {
     ClearTextLayer();
     tw.pageFontName = tw.textFontName;
     if (tw.windowShown) {
-        ClipRect r = Widened(2);
+        ClipRect r = WidenedWindowRect(2);
         Compose(&r);
         ShowWithEffect(r, false);
         tw.windowShown = 1;
@@ -161,7 +162,7 @@ ClipRect WindowRect() {
     return ClipRect{tw.windowLeft, tw.windowTop, tw.windowRight, tw.windowBottom};
 }
 
-ClipRect ClampedWindowRect() { return Widened(0); }
+ClipRect ClampedWindowRect() { return WidenedWindowRect(0); }
 
 bool TextWindowVisible() { return textWindow.windowInComposition != 0 && textWindow.textMode != 0; }
 

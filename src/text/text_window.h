@@ -85,6 +85,8 @@ void DrawTextWindow(Surface& target, const ClipRect* clip);
 ClipRect WindowRect();
 // The window rectangle clamped to the screen; left > right when nothing is left.
 ClipRect ClampedWindowRect();
+// The window rectangle grown by `by` to the right and below, clamped to the screen.
+ClipRect WidenedWindowRect(int32_t by);
 
 // The composition draws the window (windowInComposition and textMode).
 bool TextWindowVisible();

@@ -19,6 +19,7 @@
 #include "engine/save_data.h"
 #include "sound/sound.h"
 #include "graphics/image_load.h"
+#include "text/backlog_viewer.h"
 #include "text/wait_cursor.h"
 
 WaitState waitState;
@@ -343,6 +344,8 @@ void ClickWait() {
             // (a reset, a load) still ends the wait.
             if (engine.resetAtNextCommand || waitState.stateReplaced) return;
         }
+        // The window procedure keeps a wheel step's delta where the pointer's x goes.
+        if (req.waitCursor != 0 && input.lastMessage == MsgType::Wheel && input.pointerX > 0) RunBacklogViewer();
         loop.Animate();
         if (req.waitCursor != 0) AnimateWaitCursor(req);
         // A reset ends the wait after the cursor's frame, before the timers look again.
