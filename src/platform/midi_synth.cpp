@@ -102,15 +102,28 @@ MidiRender* OpenMidi(const std::vector<uint8_t>* bytes) {
     return m;
 }
 
+namespace {
+
+// The piece ends at its last event: FluidSynth reports the player done only seconds
+// later, and a loop would restart after that silence. The tick count is 0 until the
+// player has read the file on its first block.
+bool PieceEnded(MidiRender* m) {
+    if (fluid_player_get_status(m->player) == FLUID_PLAYER_DONE) return true;
+    int total = fluid_player_get_total_ticks(m->player);
+    return total > 0 && fluid_player_get_current_tick(m->player) >= total;
+}
+
+}  // namespace
+
 int RenderMidi(MidiRender* m, float* stereo, int frames) {
-    if (!m->player || fluid_player_get_status(m->player) == FLUID_PLAYER_DONE) return 0;
+    if (!m->player || PieceEnded(m)) return 0;
     // Small blocks, so that the end of the piece is found within a block.
     int done = 0;
     while (done < frames) {
         int n = frames - done > 64 ? 64 : frames - done;
         fluid_synth_write_float(m->synth, n, stereo + 2 * done, 0, 2, stereo + 2 * done, 1, 2);
         done += n;
-        if (fluid_player_get_status(m->player) == FLUID_PLAYER_DONE) break;
+        if (PieceEnded(m)) break;
     }
     return done;
 }

@@ -201,6 +201,25 @@ TEST(SoundCapture, MidiAndCdTracksSound) {
     EXPECT_EQ(g.Peak(g.times[3] + 1, g.times[3] + 200), 0);
 }
 
+TEST(SoundCapture, MidiLoopRestartsWithinATickOfItsLastEvent) {
+    SoundGame g;
+    // A note of 500 ms, then a second of rest: the piano's release dies away long
+    // before the end of the piece, so each restart is the first sound after a silence.
+    g.Write("m.mid", SmallMidi(1, 960));
+    g.Run("play \"m.mid\"\nwait 4000");
+    ASSERT_EQ(g.result.status, 0) << g.result.err;
+    int64_t start = FirstSound(g.capture);
+    ASSERT_GE(start, 0);
+    for (int loop = 1; loop <= 2; ++loop) {
+        int64_t end = start + FramesAt(1500);
+        ASSERT_LT(PeakBetween(g.capture, start + FramesAt(1300), end - FramesAt(2)), 1) << "loop " << loop;
+        int64_t next = FirstSound(g.capture, start + FramesAt(1300));
+        EXPECT_GE(next, end - FramesAt(2)) << "loop " << loop;
+        EXPECT_LE(next, end + FramesAt(32)) << "loop " << loop;   // at the next 30 ms tick
+        start = next;
+    }
+}
+
 TEST(SoundCapture, CdFadeTakesItsTimeAndOneMoreSecond) {
     SoundGame g;
     g.Wav("cd/track03.wav", SquareTone(441000, 2));

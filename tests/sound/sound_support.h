@@ -31,8 +31,9 @@ inline std::string Encoded(const std::vector<int16_t>& samples, int channels, in
     return std::string(bytes.begin(), bytes.end());
 }
 
-// A MIDI file of one track: `notes` quarter notes of a piano at 120 beats a minute.
-inline std::string SmallMidi(int notes) {
+// A MIDI file of one track: `notes` quarter notes of a piano at 120 beats a minute,
+// then `restTicks` (480 a beat) of nothing before the end of the track.
+inline std::string SmallMidi(int notes, int restTicks = 0) {
     std::string track;
     auto put = [&](std::initializer_list<int> bytes) {
         for (int b : bytes) track.push_back(char(b));
@@ -42,7 +43,7 @@ inline std::string SmallMidi(int notes) {
         put({0x00, 0x90, 60 + i % 12, 100});
         put({0x83, 0x60, 0x80, 60 + i % 12, 0});   // 480 ticks later, note off
     }
-    put({0x00, 0xFF, 0x2F, 0x00});
+    put({0x80 | (restTicks >> 7 & 0x7F), restTicks & 0x7F, 0xFF, 0x2F, 0x00});   // up to 16383 ticks
     std::string file = std::string("MThd\0\0\0\6\0\0\0\1\x01\xE0", 14);   // format 0, 480 ticks a beat
     file += "MTrk";
     uint32_t n = uint32_t(track.size());
