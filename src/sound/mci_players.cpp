@@ -135,6 +135,8 @@ void PlayCdTrack() {
     // No track files at all: nothing to play, as with no disc in the drive.
     if (!cdDevice.open) return;
     if (cdDevice.playing) CdStop();
+    // A disc of one track holds only the data track.
+    if (cdDevice.trackCount == 1) return;
     int32_t track = players.cdTrack < cdDevice.trackCount ? players.cdTrack : cdDevice.trackCount;
     std::string file = CdTrackFile(track);
     if (file.empty()) return;

@@ -220,6 +220,30 @@ TEST(SoundCapture, MidiLoopRestartsWithinATickOfItsLastEvent) {
     }
 }
 
+TEST(SoundCapture, TrackOneOfAOneTrackDiscIsNeverPlayed) {
+    struct Case {
+        std::vector<const char*> files;
+        const char* command;
+        bool sounds;
+    };
+    const Case cases[] = {
+        {{"cd/track01.wav"}, "play \"*1\"", false},
+        {{"cd/track01.wav"}, "playonce \"*1\"", false},
+        {{"cd/track01.wav"}, "play \"*5\"", false},
+        {{"cd/track01.wav", "cd/track02.wav"}, "play \"*1\"", true},
+        {{"cd/track02.wav"}, "play \"*1\"", false},   // a track without a file
+        {{"cd/track02.wav"}, "play \"*2\"", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.files.back()) + " " + c.command);
+        SoundGame g;
+        for (const char* f : c.files) g.Wav(f, SquareTone(4410, 2));
+        g.Run(std::string(c.command) + "\nwait 500");
+        ASSERT_EQ(g.result.status, 0) << g.result.err;
+        EXPECT_EQ(g.Peak(0, 1000) > 0, c.sounds);
+    }
+}
+
 TEST(SoundCapture, CdFadeTakesItsTimeAndOneMoreSecond) {
     SoundGame g;
     g.Wav("cd/track03.wav", SquareTone(441000, 2));
