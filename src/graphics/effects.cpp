@@ -161,7 +161,7 @@ void Mosaic(Surface& target, const Surface& from, int32_t b) {
 void RunMosaic(ModalLoop& loop, int32_t duration, bool outOfOld) {
     bool small = engine.screenWidth < 640;
     int32_t largest = small ? 80 : 160;
-    int32_t step = small ? duration / 5 : duration / 10;
+    int32_t step = small ? duration / 10 * 2 : duration / 10;
     if (outOfOld) {
         oldPicture = DisplaySurface();
         for (int32_t b = 5; b <= largest && !ModalLoopMustEnd(); b *= 2) {

@@ -139,6 +139,9 @@ TEST(Effects, SpeedSettingsAndSkipping) {
         {"half speed", "", "seteffectspeed 1\n", "10,2048", "", 1020, 1035},
         {"instant", "", "seteffectspeed 2\n", "10,2048", "", 0, 2},
         {"stepped kind", "", "", "2,1600", "", 1600, 1605},
+        // Five mosaic steps of 2 × (99 / 10) ms on a screen narrower than 640.
+        {"mosaic out", "", "", "16,99", "", 90, 92},
+        {"mosaic in", "", "", "17,99", "", 90, 92},
         // Skip mode (menu 40006 in the delay) divides the duration by 8.
         {"skipping", "", "delay 100000\n", "10,2048", "menu 40006\n", 255, 262},
         {"effectcut while skipping", "effectcut\n", "delay 100000\n", "10,2048", "menu 40006\n", 0, 2},
