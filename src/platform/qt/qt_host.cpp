@@ -244,6 +244,11 @@ BoxAnswer MessageBox(const std::string& title, const std::string& text, BoxButto
     }
     QMessageBox box(qtIcon, QString::fromStdString(title), QString::fromStdString(text), set, BoxParent());
     box.setTextFormat(Qt::PlainText);
+    // The style gives standard buttons icons of their own: a box shows only the icon asked for.
+    for (QAbstractButton* b : box.buttons()) b->setIcon(QIcon());
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+    box.setOption(QMessageBox::Option::DontUseNativeDialog);   // a native box adds its own icon
+#endif
     box.setDefaultButton(ButtonFor(first));   // the first button, as the platform's boxes have it
     // A box blocks the main window only: the debug window stays usable, so that the
     // step-execution box can be switched off.
