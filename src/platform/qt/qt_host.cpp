@@ -360,10 +360,15 @@ void SliderDialog(SliderDialogSpec* spec) {
         slider->setRange(s.minimum, s.maximum);
         slider->setValue(s.position);
         slider->setEnabled(s.enabled);
-        // A vertical slider's top end is its minimum, as the platform's track bars have it.
-        if (s.vertical) slider->setInvertedAppearance(true);
-        if (s.vertical) slider->setMinimumHeight(120);
-        else slider->setMinimumWidth(240);
+        // A vertical slider's top end is its minimum, as the platform's track bars have it;
+        // Up and the wheel turned up move the thumb up, towards that end.
+        if (s.vertical) {
+            slider->setInvertedAppearance(true);
+            slider->setInvertedControls(true);
+            slider->setMinimumHeight(120);
+        } else {
+            slider->setMinimumWidth(240);
+        }
         slider->setAccessibleName(QString::fromStdString(s.label));
         auto* label = new QLabel(QString::fromStdString(s.label), column);
         if (s.vertical) {
