@@ -50,6 +50,17 @@ std::string MatchInDirectory(const std::string& dir, std::string_view component)
 
 int instanceLockFd = -1;
 
+// The rename reaches the disk with the folder's entries: without this a power cut could
+// bring back the old file after the new one was reported written.
+void SyncFolderOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
 }  // namespace
 
 std::string ResolvePath(std::string_view name) {
@@ -137,7 +148,10 @@ bool WriteFileAtomic(std::string_view name, const void* data, size_t size) {
     }
     ok = ok && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
-    if (ok && ::rename(temp.c_str(), path.c_str()) == 0) return true;
+    if (ok && ::rename(temp.c_str(), path.c_str()) == 0) {
+        SyncFolderOf(path);
+        return true;
+    }
     ::unlink(temp.c_str());
     return false;
 }
@@ -183,6 +197,18 @@ bool MakeDirectories(const std::string& path) {
         if (i < path.size()) partial += path[i];
     }
     return true;
+}
+
+bool MakeFolderOf(std::string_view name) {
+    // The last separator that is not the second byte of a double-byte character.
+    size_t slash = 0;
+    for (size_t i = 0; i < name.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        if (IsLeadByte(c)) ++i;
+        else if (c == '\\' || c == '/') slash = i;
+    }
+    if (slash == 0) return true;
+    return MakeDirectories(ResolvePath(name.substr(0, slash)));
 }
 
 std::string MakePrivateTempDir() {

@@ -17,7 +17,8 @@ bool DirectoryExists(const std::string& path);
 // Size in bytes, or -1 when the file does not exist.
 int64_t FileSize(std::string_view cp932Name);
 bool ReadWholeFile(std::string_view cp932Name, std::vector<uint8_t>* out);
-// Temporary file in the same folder, flushed, then renamed over the old one.
+// Temporary file in the same folder, flushed, then renamed over the old one: a failed or
+// cut-off write leaves the old file as it was.
 bool WriteFileAtomic(std::string_view cp932Name, const void* data, size_t size);
 bool AppendToFile(std::string_view cp932Name, const void* data, size_t size);
 bool RemoveFile(std::string_view cp932Name);
@@ -27,6 +28,8 @@ std::string CurrentDirectory();
 std::string ExecutableDirectory();
 std::string AbsolutePath(const std::string& path);
 bool MakeDirectories(const std::string& path);
+// The folders of a file name (as scripts give it) made when missing.
+bool MakeFolderOf(std::string_view cp932Name);
 
 // A private folder for this process (mode 0700) in the user's temporary directory,
 // with a trailing `/`; empty on failure.

@@ -1,7 +1,12 @@
 #include "platform/local_time.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <chrono>
 #include <ctime>
+
+#include "platform/files.h"
 
 namespace {
 
@@ -52,4 +57,28 @@ LocalTime AddSeconds(const LocalTime& t, int64_t secondsLater) {
     hh_mm_ss clock{s - date};
     return LocalTime{int(ymd.year()), int(unsigned(ymd.month())), int(unsigned(ymd.day())),
                      int(clock.hours().count()), int(clock.minutes().count()), int(clock.seconds().count())};
+}
+
+bool FileLocalTime(std::string_view name, LocalTime* out) {
+    struct stat st;
+    if (::stat(ResolvePath(name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    std::tm t{};
+    if (!localtime_r(&st.st_mtime, &t)) return false;
+    *out = LocalTime{t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec};
+    return true;
+}
+
+bool SetFileLocalTime(std::string_view name, const LocalTime& local) {
+    std::tm t{};
+    t.tm_year = local.year - 1900;
+    t.tm_mon = local.month - 1;
+    t.tm_mday = local.day;
+    t.tm_hour = local.hour;
+    t.tm_min = local.minute;
+    t.tm_sec = local.second;
+    t.tm_isdst = -1;
+    std::time_t when = std::mktime(&t);
+    if (when == std::time_t(-1)) return false;
+    struct timespec times[2] = {{when, 0}, {when, 0}};
+    return ::utimensat(AT_FDCWD, ResolvePath(name).c_str(), times, 0) == 0;
 }

@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
 #include "platform/files.h"
 #include "platform/text_conv.h"
 #include "support/in_game_dir.h"
@@ -38,6 +45,34 @@ TEST(WriteFileAtomic, ReplacesWholeAndLeavesNoTemporary) {
     ASSERT_TRUE(ReadWholeFile("gloval.sav", &bytes));
     EXPECT_EQ(bytes.size(), 3u);
     EXPECT_FALSE(WriteFileAtomic("no/such/folder/x", "a", 1));
+}
+
+// A disk that fills up in the middle of a write: the file-size limit makes the write fail
+// part of the way, as a full disk does.
+TEST(WriteFileAtomic, AFailedWriteLeavesTheOldFileAndNoTemporary) {
+    InGameDir dir;
+    dir.game.WriteBytes("save1.dat", "old contents");
+    struct sigaction ignore {}, before {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &before);
+    rlimit limit{}, saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    limit = saved;
+    limit.rlim_cur = 1000;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::string big(5000, 'x');
+    bool written = WriteFileAtomic("save1.dat", big.data(), big.size());
+    setrlimit(RLIMIT_FSIZE, &saved);
+    sigaction(SIGXFSZ, &before, nullptr);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(dir.game.Read("save1.dat"), "old contents");
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.game.path().c_str())) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.') names.push_back(e->d_name);
+        closedir(d);
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"save1.dat"});
 }
 
 TEST(PrivateTempDir, IsPrivateAndRemovable) {
