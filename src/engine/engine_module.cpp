@@ -29,11 +29,13 @@ void RestartDefaults() {
     env.waveOn = true;
     env.cdAudioOn = true;
     env.kidokuMode = true;
+    mainLoop.kidokuMode = true;
     env.textSpeedIndex = 1;
+    ResetSaveDefaults();
 }
 
 const CommandTable kCommands[] = {controlCommands, conditionCommands, variableCommands, arithmeticCommands,
-                                  stringCommands,  queryCommands,     errorCommands};
+                                  stringCommands,  queryCommands,     errorCommands,    saveCommands};
 
 const ResetStep kResetSteps[] = {
     {10, [] { mainLoop.lineTagDone = false; }},

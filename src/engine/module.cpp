@@ -66,8 +66,9 @@ void RunResetSteps() {
     for (const ResetStep& step : joined.resetSteps) step.run();
 }
 
-void RunLoadSteps() {
-    for (const ResetStep& step : joined.loadSteps) step.run();
+void RunLoadSteps(int first, int end) {
+    for (const ResetStep& step : joined.loadSteps)
+        if (step.order >= first && step.order < end) step.run();
 }
 
 std::span<const SaveField* const> SaveBlockFields() { return joined.saveFields; }

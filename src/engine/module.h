@@ -67,8 +67,9 @@ struct Module {
     // block runs again.
     void (*restartDefaults)() = nullptr;
     std::span<const ResetStep> resetSteps;
-    // Its steps after a save file's state block is read (pictures and sounds reloaded),
-    // numbered like the reset's.
+    // Its steps of a load, numbered like the reset's: those below kLoadReadsState run
+    // before the save file's state block is read (what plays stops while the names of
+    // what plays are still its own), the others after it (pictures and sounds reloaded).
     std::span<const ResetStep> loadSteps;
     std::span<const StepDuty> stepDuties;
     // Once in every turn of every modal loop, after the message pump (sprite animation).
@@ -91,8 +92,11 @@ void RunRestartDefaults();
 void RunWaitTurnDuties();
 // The game-start reset's steps of every room, in their order (GameStartReset runs them).
 void RunResetSteps();
-// Every room's steps after a load, in their order (LoadGame runs them).
-void RunLoadSteps();
+// The number of the load's step that reads the state block: the engine's own.
+constexpr int kLoadReadsState = 40;
+// Every room's steps of a load numbered from `first` up to, not including, `end`, in
+// their order (LoadGame runs them).
+void RunLoadSteps(int first, int end);
 // The save block: every room's fields, in save-block order.
 std::span<const SaveField* const> SaveBlockFields();
 

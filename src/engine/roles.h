@@ -2,11 +2,15 @@
 // its Module record (engine/module.h); the engine calls it without knowing the room.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "engine/module.h"
 #include "platform/host.h"
 #include "platform/host_options.h"
+
+struct ByteWriter;
+struct ByteReader;
 
 // The text room: one assembled display statement (CP932, NUL-terminated) is shown.
 inline Role<void(const char*)> showDisplayStatement{"show a display statement"};
@@ -14,6 +18,17 @@ inline Role<void(const char*)> showDisplayStatement{"show a display statement"};
 inline Role<bool(int32_t margin)> pageNearlyFull{"the page is nearly full"};
 // The text room: the name tag of the lines that follow, for the backlog.
 inline Role<void(std::string_view)> setCurrentTag{"set the current name tag"};
+
+// The text room: the backlog's two lists for a save file, the pages then the tags,
+// each an int32 count and that many strings.
+inline Role<void(ByteWriter&)> writeBacklogLists{"write the backlog lists"};
+// The text room: the backlog becomes the two lists a save file holds; false when they
+// cannot be read whole.
+inline Role<bool(ByteReader&)> readBacklogLists{"read the backlog lists"};
+
+// The graphics room: beside a save file (its picture file's name given), the screen copy
+// when the background is one (*bgcpy), else no picture file.
+inline Role<void(const std::string&)> saveBackgroundCopy{"save the background copy"};
 
 // The sound room: a name no table knows may be a voice shortcut (v…, dv…, mv…); true
 // when it was one and has played.

@@ -78,6 +78,10 @@ void PresentDisplay();
 // DisplaySurface black and shown.
 void PresentBlackScreen();
 
+// The background as `bg` makes it from a name: "#rrggbb", black and white fill it, any
+// other name is a picture (centred on black when not of the screen's size).
+void LoadBackgroundByName(const std::string& name);
+
 // The standing picture slot of a position letter (l, c, r in either case), or -1.
 int StandingSlot(char letter);
 

@@ -3,6 +3,7 @@
 #include "graphics/composition.h"
 #include "graphics/effects.h"
 #include "graphics/filters.h"
+#include "graphics/graphics_load.h"
 #include "graphics/graphics_save.h"
 #include "graphics/image_load.h"
 #include "graphics/sprites.h"
@@ -37,8 +38,10 @@ const Module& GraphicsModule() {
         .commands = kCommands,
         .restartDefaults = RestartDefaults,
         .resetSteps = kResetSteps,
+        .loadSteps = GraphicsLoadSteps(),
         .waitTurn = AnimateSprites,
         .saveFields = GraphicsSaveFields(),
+        .provides = GraphicsSaveProvisions(),
     };
     return module;
 }

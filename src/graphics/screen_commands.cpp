@@ -73,6 +73,18 @@ void LoadBackgroundPicture(const std::string& spec) {
     bg.cell = 0;
 }
 
+}  // namespace
+
+void LoadBackgroundByName(const std::string& name) {
+    if (name == "white" || name == "black" || IsColourText(name)) {
+        FillBackground(ColourOf(name));
+    } else {
+        LoadBackgroundPicture(name);
+    }
+}
+
+namespace {
+
 // picture := "#rrggbb" | black | white | string-expr
 void SetBackground() {
     SkipBlanks();
@@ -94,11 +106,7 @@ void SetBackground() {
     } else {
         ReadStringExpr(&value);
     }
-    if (value == "white" || value == "black" || IsColourText(value)) {
-        FillBackground(ColourOf(value));
-    } else {
-        LoadBackgroundPicture(value);
-    }
+    LoadBackgroundByName(value);
     screen.backgroundName = value;
 }
 

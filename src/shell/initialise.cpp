@@ -8,6 +8,7 @@
 #include "engine/game_reset.h"
 #include "engine/labels.h"
 #include "engine/main_loop.h"
+#include "engine/read_logs.h"
 #include "engine/modal_loop.h"
 #include "engine/module.h"
 #include "engine/save_data.h"
@@ -84,6 +85,7 @@ void RunOnce() {
     SetMenuCheck(MenuId::DefaultFont, true);
     RunMainLoop(true);
     if (!app.fontListSuppressed) ListFonts();
+    LoadReadLogs();           // the enabled logs
     if (!app.menuRemoved) host->SetMenuBar(&app.menu);
     if (!engine.restartRequested) ApplyEnvironment();
     ModalLoop start;   // pauses only: the game's own loops take the messages

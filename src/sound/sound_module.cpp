@@ -3,6 +3,7 @@
 #include "engine/roles.h"
 #include "sound/mci_players.h"
 #include "sound/sound.h"
+#include "sound/sound_load.h"
 #include "sound/sound_save.h"
 #include "sound/voice.h"
 
@@ -30,6 +31,7 @@ const Module& SoundModule() {
         .commands = kCommands,
         .restartDefaults = [] { StopAllSound(true); },
         .resetSteps = kResetSteps,
+        .loadSteps = SoundLoadSteps(),
         .saveFields = SoundSaveFields(),
         .provides = kProvides,
     };

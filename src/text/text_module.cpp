@@ -6,6 +6,7 @@
 #include "text/backlog.h"
 #include "text/display.h"
 #include "text/glyphs.h"
+#include "text/text_load.h"
 #include "text/text_save.h"
 #include "text/text_window.h"
 #include "text/traps.h"
@@ -42,6 +43,8 @@ const Provision kProvides[] = {
     Provide(showDisplayStatement, +[](const char* line) { ShowDisplayStatement(line, 0); }),
     Provide(pageNearlyFull, +[](int32_t margin) { return textCursor.line >= textWindow.rows - margin; }),
     Provide(setCurrentTag, SetCurrentTag),
+    Provide(writeBacklogLists, WriteBacklogLists),
+    Provide(readBacklogLists, ReadBacklogLists),
     // What graphics asks of the text window.
     Provide(textWindowVisible, TextWindowVisible),
     Provide(drawTextWindowInto, +[](Surface& target, ClipRect clip) { DrawTextWindow(target, &clip); }),
@@ -61,6 +64,7 @@ const Module& TextModule() {
         .commands = kCommands,
         .restartDefaults = RestartDefaults,
         .resetSteps = kResetSteps,
+        .loadSteps = TextLoadSteps(),
         .stepDuties = kStepDuties,
         .saveFields = TextSaveFields(),
         .provides = kProvides,
