@@ -213,6 +213,13 @@ void StartTimer(int period) {
 
 void StopTimer() { qt.timerPeriod = 0; }
 
+// The contract's format, so that a windowed autoplay run can be checked like a headless one.
+void WriteAutoplayRecord(const std::string& title, const std::string& text, BoxAnswer answer) {
+    std::fprintf(stderr, "=== %s\n%s%s=== answer: %s\n", title.c_str(), text.c_str(),
+                 text.empty() || text.back() != '\n' ? "\n" : "", AnswerName(answer));
+    std::fflush(stderr);
+}
+
 QMessageBox::StandardButton ButtonFor(BoxAnswer a) {
     switch (a) {
     case BoxAnswer::Ok: return QMessageBox::Ok;
@@ -265,10 +272,7 @@ BoxAnswer MessageBox(const std::string& title, const std::string& text, BoxButto
     }
     int result = RunModal(box);
     if (automatic) {
-        // The contract's format, so that a windowed autoplay run can be checked like a headless one.
-        std::fprintf(stderr, "=== %s\n%s%s=== answer: %s\n", title.c_str(), text.c_str(),
-                     text.empty() || text.back() != '\n' ? "\n" : "", AnswerName(answer));
-        std::fflush(stderr);
+        WriteAutoplayRecord(title, text, answer);
         return answer;
     }
     switch (result) {
@@ -311,13 +315,18 @@ bool InputText(const std::string& title, const std::string& prompt, std::string*
     dialog.setWindowTitle(QString::fromStdString(title));
     dialog.setLabelText(QString::fromStdString(prompt));
     dialog.setTextValue(QString::fromStdString(*text));
-    if (AutoplayRunning()) {
+    bool automatic = AutoplayRunning();
+    if (automatic) {
         std::string typed = *text;
         AutoplayTakeText(&typed);
         dialog.setTextValue(QString::fromStdString(typed));
         QTimer::singleShot(kAutoAnswerMs, &dialog, [&dialog] { dialog.accept(); });
     }
-    if (RunModal(dialog) != QDialog::Accepted) return false;
+    bool ok = RunModal(dialog) == QDialog::Accepted;
+    if (automatic)   // the prompt, when there is one, then the text as it was confirmed
+        WriteAutoplayRecord(title, (prompt.empty() ? "" : prompt + "\n") + dialog.textValue().toStdString(),
+                            ok ? BoxAnswer::Ok : BoxAnswer::Cancel);
+    if (!ok) return false;
     *text = dialog.textValue().toStdString();
     return true;
 }
@@ -390,7 +399,8 @@ void SliderDialog(SliderDialogSpec* spec) {
         QObject::connect(slider, &QSlider::valueChanged, [&, spec] {
             if (spec->moved) spec->moved(positions());
         });
-    if (AutoplayRunning()) {
+    bool automatic = AutoplayRunning();
+    if (automatic) {
         // The autoplay file's `type` gives the enabled sliders' positions in order.
         std::string typed;
         if (AutoplayTakeText(&typed)) {
@@ -402,7 +412,14 @@ void SliderDialog(SliderDialogSpec* spec) {
         QTimer::singleShot(kAutoAnswerMs, &dialog, [&dialog] { dialog.reject(); });
     }
     RunModalTicking(dialog, spec->tick, spec->timerMs);
-    for (size_t i = 0; i < sliders.size(); ++i) spec->sliders[i].position = sliders[i]->value();
+    std::string shown;   // a line for each slider shown: its label and where it was left
+    for (size_t i = 0; i < sliders.size(); ++i) {
+        const SliderSpec& s = spec->sliders[i];
+        spec->sliders[i].position = sliders[i]->value();
+        if (s.shown) shown += (s.label.empty() ? "" : s.label + " ") + std::to_string(s.position) + "\n";
+    }
+    // Esc and the close box are the dialog's cancel; what was set stays set.
+    if (automatic) WriteAutoplayRecord(spec->title, shown, BoxAnswer::Cancel);
 }
 
 bool ListDialog(const std::string& title, const std::vector<std::string>& items, int* selected,
@@ -420,7 +437,8 @@ bool ListDialog(const std::string& title, const std::vector<std::string>& items,
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(buttons);
-    if (AutoplayRunning()) {
+    bool automatic = AutoplayRunning();
+    if (automatic) {
         std::string typed;
         if (AutoplayTakeText(&typed)) {
             int at = list->findText(QString::fromStdString(typed));
@@ -431,7 +449,10 @@ bool ListDialog(const std::string& title, const std::vector<std::string>& items,
         bool ok = answer == BoxAnswer::Ok || answer == BoxAnswer::Yes;
         QTimer::singleShot(kAutoAnswerMs, &dialog, [&dialog, ok] { ok ? dialog.accept() : dialog.reject(); });
     }
-    if (RunModalTicking(dialog, tick, timerMs) != QDialog::Accepted) return false;
+    bool ok = RunModalTicking(dialog, tick, timerMs) == QDialog::Accepted;
+    if (automatic)
+        WriteAutoplayRecord(title, list->currentText().toStdString(), ok ? BoxAnswer::Ok : BoxAnswer::Cancel);
+    if (!ok) return false;
     *selected = list->currentIndex();
     return true;
 }
