@@ -10,6 +10,7 @@
 
 #include "support/save_file_reader.h"
 #include "support/scenario.h"
+#include "sound/sound_support.h"
 #include "support/screen_pictures.h"
 
 namespace {
@@ -121,6 +122,37 @@ TEST(SaveFile, LoadInASecondRunRestoresVariablesArraysAndThePosition) {
     // to the end after *start, not into the load subroutine's caller.
     EXPECT_EQ(Boxes(second),
               (std::vector<std::string>{"n:42/こんにちは", "a:7", "exists:0", "m:resumed"}));
+}
+
+// As a player sees it: a save in the middle of a scene; the next run loads it and shows
+// the same page with the same pictures, and the music plays again.
+TEST(SaveFile, AGameResumesWithTheSameScreenAndMusic) {
+    GameDir game;
+    game.WriteBytes("bg.bmp", Bmp24(320, 240, [](int x, int y) { return Rgb{uint8_t(x), uint8_t(y), 90}; }));
+    game.WriteBytes("girl.bmp", SolidBmp(60, 120, Rgb{250, 200, 180}));
+    game.WriteBytes("star.bmp", SolidBmp(16, 16, Rgb{255, 255, 0}));
+    game.WriteBytes("music.wav", Encoded(SquareTone(44100, 2), 2, 44100, SoundEncoding::Pcm16));
+    game.WriteScript("0.txt",
+                     ";mode320\n*define\ngame\n*start\nsavefileexist %10, 1\nif %10 == 1 goto *resume\n"
+                     "bg \"bg.bmp\", 1\nld c, \"girl.bmp\", 1\nlsp 3, \"star.bmp\", 20, 30\nbgm \"music.wav\"\n"
+                     "一頁目の文章。\\\nsavegame 1\n二頁目の文章。@\n続き\\\nend\n"
+                     "*resume\nloadgame 1\nmesbox \"not loaded\", \"m\"\nend\n");
+    std::string shots = game.File("shots");
+    RunResult first = game.RunWithAutoplay("click\nshot first\n", {"--shots", shots});
+    ASSERT_EQ(first.status, 0) << first.err;
+    RunResult second = game.RunWithAutoplay("shot second\n", {"--shots", shots, "--audio-out", game.File("out.wav")});
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(Boxes(second), std::vector<std::string>{});
+
+    Picture one = ReadPng(shots + "/first.png"), two = ReadPng(shots + "/second.png");
+    ASSERT_EQ(one.width, 320);
+    ASSERT_EQ(two.width, 320);
+    // Under the text window, still the background's gradient and the sprite.
+    EXPECT_NE(one.At(5, 5), one.At(300, 230));
+    EXPECT_NE(one.At(25, 35), one.At(25, 55));
+    EXPECT_TRUE(one.pixels == two.pixels) << "the second run shows the page the first one saved at";
+    std::vector<int16_t> capture = ReadCapture(game.File("out.wav"));
+    EXPECT_GT(PeakBetween(capture, 0, int64_t(capture.size() / 2)), 4000) << "the music starts again";
 }
 
 TEST(SaveFile, ResumeLineAfterTheScriptIsEdited) {
