@@ -6,6 +6,7 @@
 #include "text/backlog.h"
 #include "text/display.h"
 #include "text/glyphs.h"
+#include "text/selection.h"
 #include "text/text_load.h"
 #include "text/text_save.h"
 #include "text/text_window.h"
@@ -15,12 +16,13 @@
 namespace {
 
 const CommandTable kCommands[] = {textWindowCommands, glyphCommands, textSpriteCommands, displayCommands,
-                                  waitCommands, backlogCommands};
+                                  waitCommands, backlogCommands, selectionCommands};
 
 void RestartDefaults() {
     ResetDisplayDefaults();
     ResetWaitDefaults();
     ResetBacklogDefaults();
+    ResetSelectionDefaults();
     ClearTrapLabels();
 }
 
@@ -28,6 +30,7 @@ const ResetStep kResetSteps[] = {
     {11, ResetKinsokuForGame},
     {42, [] { backlog.lookbackOn = true; }},
     {61, ResetAutoclickForGame},
+    {62, ClearSelectionExitMarks},
     {70, ResetBacklogForGame},
     {80, ClearTrapLabels},           // the click-trap and timer-trap labels
     {81, ResetTextWindowForGame},    // textFontName into pageFontName, the window fields
@@ -54,6 +57,8 @@ const Provision kProvides[] = {
     Provide(textWindowPicture, +[] { return &textWindow.windowImage; }),
     Provide(textWindowRect, WindowRect),
     Provide(renderStringPicture, RenderStringPicture),
+    Provide(drawSelectionTextButton, DrawSelectionTextButton),
+    Provide(selectionTextButtonsChosen, FinishSelectionByButtons),
 };
 
 }  // namespace

@@ -9,7 +9,7 @@
 struct WaitRequest {
     int32_t waitCursor = 0;    // 0 none, 1 cursor 0 (click wait), 2 cursor 1 (page wait)
     int32_t waitCursorX = 0, waitCursorY = 0;
-    bool waitIsPage = false;
+    int32_t waitIsPage = 0;    // 0 a click wait, 1 a page wait, 2 a selection
 };
 
 struct WaitState {
