@@ -203,17 +203,17 @@ TEST(SoundCapture, MidiAndCdTracksSound) {
 
 TEST(SoundCapture, MidiLoopRestartsWithinATickOfItsLastEvent) {
     SoundGame g;
-    // A note of 500 ms, then a second of rest: the piano's release dies away long
+    // A note of 500 ms, then two seconds of rest: the piano's release dies away long
     // before the end of the piece, so each restart is the first sound after a silence.
-    g.Write("m.mid", SmallMidi(1, 960));
-    g.Run("play \"m.mid\"\nwait 4000");
+    g.Write("m.mid", SmallMidi(1, 1920));
+    g.Run("play \"m.mid\"\nwait 6000");
     ASSERT_EQ(g.result.status, 0) << g.result.err;
     int64_t start = FirstSound(g.capture);
     ASSERT_GE(start, 0);
     for (int loop = 1; loop <= 2; ++loop) {
-        int64_t end = start + FramesAt(1500);
-        ASSERT_LT(PeakBetween(g.capture, start + FramesAt(1300), end - FramesAt(2)), 1) << "loop " << loop;
-        int64_t next = FirstSound(g.capture, start + FramesAt(1300));
+        int64_t end = start + FramesAt(2500);
+        ASSERT_LT(PeakBetween(g.capture, start + FramesAt(2000), end - FramesAt(2)), 1) << "loop " << loop;
+        int64_t next = FirstSound(g.capture, start + FramesAt(2000));
         EXPECT_GE(next, end - FramesAt(2)) << "loop " << loop;
         EXPECT_LE(next, end + FramesAt(32)) << "loop " << loop;   // at the next 30 ms tick
         start = next;
