@@ -88,7 +88,7 @@ std::span<const Module* const> JoinedModules();
 
 // Every room's restart defaults, in join order.
 void RunRestartDefaults();
-// Every room's wait duty, in join order (ModalTurn runs them).
+// Every room's wait duty, in join order (a modal loop's Animate runs them).
 void RunWaitTurnDuties();
 // The game-start reset's steps of every room, in their order (GameStartReset runs them).
 void RunResetSteps();

@@ -7,6 +7,7 @@
 #include "engine/script_support.h"
 #include "engine/variables.h"
 #include "platform/text_conv.h"
+#include "support/screen_game.h"
 
 namespace {
 
@@ -16,8 +17,12 @@ void ExpectEnds(const GameRun& run) { ASSERT_EQ(run.status, 0) << run.Title() <<
 
 TEST(Backlog, PagesTheLimitAndWhatTheGetCommandsGive) {
     // 20 pages with a limit of 16: the oldest four are gone.
+    // Page i is "頁" and i in full-width digits (a display statement is made of two-byte
+    // characters).
+    const char* digits[] = {"０", "１", "２", "３", "４", "５", "６", "７", "８", "９"};
+    auto Wide = [&](int i) { return i < 10 ? std::string(digits[i]) : std::string(digits[i / 10]) + digits[i % 10]; };
     std::string body;
-    for (int i = 1; i <= 20; ++i) body += "頁" + std::to_string(i) + "\\\n";
+    for (int i = 1; i <= 20; ++i) body += "頁" + Wide(i) + "\\\n";
     GameRun run = RunGame(Game(body +
                                "getlog $1, 1\n"
                                "getlog $2, 16\n"
@@ -25,28 +30,28 @@ TEST(Backlog, PagesTheLimitAndWhatTheGetCommandsGive) {
                                "checkpage %1, 16\n"
                                "checkpage %2, 17\n"
                                "漢字\n"
-                               "の途中@"
+                               "の途中@\n"
                                "gettext $4\n"
                                "getlog $5, 0\n"
                                "end\n",
                                "maxkaisoupage 16\n"));
     ExpectEnds(run);
-    EXPECT_EQ(Str(1), "頁20");
-    EXPECT_EQ(Str(2), "頁5") << "the sixteenth newest is the fifth page shown";
-    EXPECT_EQ(Str(3), "頁5") << "past the oldest, the oldest";
+    EXPECT_EQ(Str(1), "頁２０");
+    EXPECT_EQ(Str(2), "頁５") << "the sixteenth newest is the fifth page shown";
+    EXPECT_EQ(Str(3), "頁５") << "past the oldest, the oldest";
     EXPECT_EQ(vars.num[1], 1);
     EXPECT_EQ(vars.num[2], 0);
     EXPECT_EQ(Str(4), "漢字の途中") << "gettext: the page so far, without its line feeds";
-    EXPECT_EQ(Str(5), "漢字\nの途中");
+    EXPECT_EQ(Str(5), "漢字\nの途中\n") << "each statement ends its line";
 }
 
-TEST(Backlog, EmptyPagesTagsOffAndFlush) {
+TEST(Backlog, TagsRepeatedCommitsOffAndFlush) {
     GameRun run = RunGame(Game("[太郎]一頁\\\n"
-                               "\\\n"   // a page without text: a tag entry, no page
+                               "\\\n"   // nothing added since the last commit: no page, no tag
                                "二頁\\\n"
                                "checkpage %1, 2\n"
                                "checkpage %2, 3\n"
-                               "gettaglog $1, 3\n"
+                               "gettaglog $1, 2\n"
                                "gettaglog $2, 1\n"
                                "lookbackoff\n"
                                "見えない頁\\\n"
@@ -57,12 +62,13 @@ TEST(Backlog, EmptyPagesTagsOffAndFlush) {
                                "getlog $4, 1\n"
                                "end\n"
                                "*tag\n"
+                               "gettag $9\n"
                                "return\n",
                                "pretextgosub *tag\n"));
     ExpectEnds(run);
     EXPECT_EQ(vars.num[1], 1);
     EXPECT_EQ(vars.num[2], 0);
-    EXPECT_EQ(Str(1), "太郎") << "the first page's tag, three commits back";
+    EXPECT_EQ(Str(1), "太郎") << "the first page's tag";
     EXPECT_EQ(Str(2), "");
     EXPECT_EQ(Str(3), "二頁") << "lookbackoff records nothing";
     EXPECT_EQ(vars.num[3], 0);
@@ -90,6 +96,36 @@ TEST(Backlog, Errors) {
         EXPECT_EQ(run.Title(), c.title) << c.line;
         EXPECT_EQ(run.Message(), c.message) << c.line;
     }
+}
+
+// Pixels of the lookback colour: the viewer's text, which nothing else on this screen has.
+int LookbackInk(const Picture& p) {
+    int n = 0;
+    for (const Rgb& c : p.pixels) n += c.r > 200 && c.g > 200 && c.b < 140;
+    return n;
+}
+
+TEST(Backlog, TheViewerTurnsPagesAndGivesTheScreenBack) {
+    GameDir game;
+    ShotRun run = RunScreenGame(game,
+                                "bg #204060,1\n"
+                                "一枚目\\\n"
+                                "二枚目の頁\\\n"
+                                "いま@\n",
+                                "click\nclick\nwait 100\nshot page\n"
+                                "wheel up\nwait 100\nshot newest\n"
+                                "wheel up\nwait 100\nshot older\n"
+                                "wheel up\nwait 100\nshot oldest\n"   // nothing older: the page stays
+                                "wheel down\nwait 100\nshot newer\n"
+                                "wheel down\nwait 100\nshot left\n",   // from the newest, down leaves
+                                {"page", "newest", "older", "oldest", "newer", "left"});
+    ASSERT_EQ(run.result.status, 0);
+    EXPECT_EQ(LookbackInk(run["page"]), 0);
+    EXPECT_GT(LookbackInk(run["newest"]), 0);
+    EXPECT_GT(LookbackInk(run["newest"]), LookbackInk(run["older"])) << "the newest page has more characters";
+    EXPECT_EQ(run["oldest"].pixels, run["older"].pixels);
+    EXPECT_EQ(run["newer"].pixels, run["newest"].pixels);
+    EXPECT_EQ(run["left"].pixels, run["page"].pixels) << "leaving brings the current page back";
 }
 
 }  // namespace
