@@ -135,6 +135,7 @@ void LoadGame(int32_t slot) {
 }
 
 void LoadSaveBytes(std::span<const uint8_t> bytes, int32_t slot) {
+    ChargeCommandBudget(kResetCost);   // a load reloads every picture, as a reset clears them
     // An error report from here on (a broken file, a picture that cannot be loaded) saves
     // the last save point whole, not the half-loaded state.
     TakeSavePointSnapshot();
