@@ -59,17 +59,6 @@ std::string ReadField(bool numeric) {
     return field;
 }
 
-// The decimal number at the start (blanks, a sign, digits; 32-bit wrap-around).
-int32_t DecimalValue(std::string_view s) {
-    size_t i = 0;
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
-    bool negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-    uint32_t v = 0;
-    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) v = v * 10 + uint32_t(s[i] - '0');
-    return int32_t(negative ? 0u - v : v);
-}
-
 bool LoadForReading(const std::string& name) {
     if (IsSafeGameName(name) && FileExists(name)) return ReadWholeFile(name, &csv.bytes);
     std::string copy;

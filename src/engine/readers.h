@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/text_conv.h"
 #include "engine/engine_state.h"
@@ -17,6 +18,19 @@ constexpr size_t kMaxStringValue = 65535;
 
 inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 inline char FoldLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
+
+// Not an operand: the decimal number at the start of a text, as atoi, split, csvread and
+// the script's header line read it. Blanks, an optional sign, digits, 32-bit wrap-around;
+// no digits give 0.
+inline int32_t DecimalValue(std::string_view s) {
+    size_t i = 0;
+    while (i < s.size() && IsBlank(s[i])) ++i;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+    uint32_t v = 0;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) v = v * 10 + uint32_t(s[i] - '0');
+    return int32_t(negative ? 0u - v : v);
+}
 
 inline void SkipBlanks() {
     const char* s = engine.scriptText.data();

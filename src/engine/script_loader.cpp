@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "engine/engine_state.h"
+#include "engine/readers.h"
 #include "platform/files.h"
 
 EngineState engine;
@@ -57,16 +58,6 @@ void LoadNumberedFiles(std::vector<char>& out) {
     engine.scriptFromTextFiles = true;
 }
 
-// A decimal number as the header reads it: blanks, an optional sign, digits.
-int32_t HeaderNumber(const char* p) {
-    while (*p == ' ' || *p == '\t') ++p;
-    bool negative = false;
-    if (*p == '-' || *p == '+') negative = *p++ == '-';
-    uint32_t value = 0;
-    while (*p >= '0' && *p <= '9') value = value * 10 + uint32_t(*p++ - '0');
-    return int32_t(negative ? 0u - value : value);
-}
-
 void ApplyHeaderLine() {
     const char* s = engine.scriptText.data();
     auto startsWith = [&](const char* prefix) {
@@ -75,11 +66,12 @@ void ApplyHeaderLine() {
     if (startsWith(";mode800")) engine.screenWidth = 800, engine.screenHeight = 600;
     else if (startsWith(";mode400")) engine.screenWidth = 400, engine.screenHeight = 300;
     else if (startsWith(";mode320")) engine.screenWidth = 320, engine.screenHeight = 240;
+    const std::string_view text(engine.scriptText.data(), engine.scriptText.size());
     if (startsWith(";value")) {
-        engine.globalBorder = HeaderNumber(s + 6);
+        engine.globalBorder = DecimalValue(text.substr(6));
     } else if (engine.screenWidth != 640 && engine.scriptLength >= 14 &&
                std::strncmp(s + 8, ",value", 6) == 0) {
-        engine.globalBorder = HeaderNumber(s + 14);
+        engine.globalBorder = DecimalValue(text.substr(14));
     }
 }
 

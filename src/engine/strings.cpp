@@ -30,17 +30,6 @@ std::string& StringTarget(const char* message) {
     return StrVar(ReadNumber());
 }
 
-// The decimal number at the start of a text: blanks skipped, an optional sign, 32-bit
-// wrap-around; no digits give 0.
-int32_t DecimalValue(const char* p) {
-    while (*p == ' ' || *p == '\t') ++p;
-    bool negative = false;
-    if (*p == '-' || *p == '+') negative = *p++ == '-';
-    uint32_t value = 0;
-    while (*p >= '0' && *p <= '9') value = value * 10 + uint32_t(*p++ - '0');
-    return int32_t(negative ? 0u - value : value);
-}
-
 // One target of split or gettag: `$n` or `%n`.
 struct Target {
     bool isString;
@@ -123,7 +112,7 @@ void CmdAtoi() {
     int32_t& n = NumericTarget("atoiの第一引数は数字変数です。");
     ExpectComma();
     ReadStringExpr(&text);
-    n = DecimalValue(text.c_str());
+    n = DecimalValue(text);
 }
 
 // split text, delimiter, target, target, ...
@@ -152,7 +141,7 @@ void CmdSplit() {
             else usedUp = true;
         }
         if (t.isString) StrVar(t.number) = field;
-        else NumVar(t.number) = DecimalValue(field.c_str());
+        else NumVar(t.number) = DecimalValue(field);
     } while (MoreTargets());
 }
 

@@ -40,6 +40,29 @@ TEST(Readers, Numbers) {
     }
 }
 
+// Texts, not script: atoi, split, csvread and the header line read them alike.
+TEST(Readers, DecimalValueOfAText) {
+    struct Case {
+        std::string_view text;
+        int32_t want;
+    } cases[] = {
+        {"42", 42},
+        {" \t-17", -17},
+        {"+8", 8},
+        {"12ab3", 12},
+        {"- 5", 0},            // no blank between the sign and the digits
+        {"--5", 0},
+        {"\n5", 0},            // a line feed is no blank
+        {"", 0},
+        {"abc", 0},
+        {"4294967297", 1},     // 2^32 + 1 wraps to 1
+        {"-2147483648", INT32_MIN},
+        {"2147483648", INT32_MIN},
+        {std::string_view("7\0" "9", 3), 7},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DecimalValue(c.text), c.want) << c.text;
+}
+
 TEST(Readers, NumberErrors) {
     struct Case {
         const char* script;
