@@ -186,14 +186,18 @@ int32_t RunLoop(Layout& lay, const std::string& chooseVoice, const std::string* 
     ModalLoop loop(true);
     while (loop.Turn(5)) {
         if (loop.handled) {
+            // A tap may be over before its message is handled: the press counts as held.
+            const Message& m = loop.seen;
+            bool up = KeyDown(Key::Up) || (m.type == MsgType::KeyDown && m.param == Key::Up);
+            bool down = KeyDown(Key::Down) || (m.type == MsgType::KeyDown && m.param == Key::Down);
             // A key pressed again after a release moves at once: only a held key waits
             // for the repeat.
-            if (!KeyDown(Key::Up) && !KeyDown(Key::Down)) repeatAt = host->NowMs();
-            if (KeyDown(Key::Up) && Reached(repeatAt)) {
+            if (!up && !down) repeatAt = host->NowMs();
+            if (up && Reached(repeatAt)) {
                 repeatAt = host->NowMs() + kKeyRepeatMs;
                 lay.PointAt(highlighted <= 0 ? count - 1 : highlighted - 1);
             }
-            if (KeyDown(Key::Down) && Reached(repeatAt)) {
+            if (down && Reached(repeatAt)) {
                 repeatAt = host->NowMs() + kKeyRepeatMs;
                 lay.PointAt(highlighted + 1 >= count ? 0 : highlighted + 1);
             }

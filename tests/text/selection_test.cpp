@@ -149,10 +149,10 @@ TEST(Selection, WhereAClickChooses) {
     }
 }
 
-TEST(Selection, ArrowKeysMoveThePointerFromEntryToEntry) {
+TEST(Selection, KeysMoveThePointerFromEntryToEntry) {
     struct Case {
         const char* name;
-        const char* keys;
+        std::string keys;
         int want;
     } cases[] = {
         {"down from none: the first", "key down\nkey enter\n", 0},
@@ -167,6 +167,9 @@ TEST(Selection, ArrowKeysMoveThePointerFromEntryToEntry) {
         // Ctrl (the skip key) chooses nothing; the keys still work after it.
         {"ctrl chooses nothing", "down ctrl\nwait 300\nup ctrl\nkey down\nkey enter\n", 0},
         {"a click outside chooses nothing", "click 300 230\nkey up\nkey enter\n", 2},
+        // A right click or Esc chooses nothing; the entry under the pointer comes back.
+        {"a right click chooses nothing", "move " + At(1) + "\nrclick\nkey enter\n", 1},
+        {"escape chooses nothing", "key escape\nkey down\nkey enter\n", 0},
     };
     for (const Case& c : cases) {
         GameDir game;
@@ -174,6 +177,22 @@ TEST(Selection, ArrowKeysMoveThePointerFromEntryToEntry) {
         ASSERT_EQ(run.result.status, 0) << c.name << "\n" << run.result.err;
         EXPECT_EQ(BoxText(run.result, "n"), std::to_string(c.want)) << c.name;
     }
+}
+
+TEST(Selection, WheelOpensTheBacklog) {
+    GameDir game;
+    ShotRun run = RunScreenGame(game, kWindow + "まえのページ\\\nselnum %0,\"あか\",\"あお\"\n" + kShowNumber,
+                                "click\nshot open\nwheel up\nshot viewer\nrclick\nshot back\nclick " + At(1) + "\n",
+                                {"open", "viewer", "back"}, kColours);
+    ASSERT_EQ(run.result.status, 0) << run.result.err;
+    EXPECT_EQ(BoxText(run.result, "n"), "1");
+    // The viewer shows the page before in its yellow, without the entries.
+    auto yellowish = [](Rgb c) { return c.r > 0 && c.g > 0; };
+    const Picture& viewer = run["viewer"];
+    EXPECT_GT(Count(viewer, Cells(0, 6), yellowish), 20);
+    EXPECT_EQ(Count(viewer, Cells(1, 2), Bluish), 0);
+    // Left with a right click, the selection is back as it was and goes on.
+    EXPECT_TRUE(run["back"].pixels == run["open"].pixels);
 }
 
 TEST(Selection, SkipModeEndsAtASelection) {
