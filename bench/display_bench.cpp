@@ -13,6 +13,7 @@
 #include "support/text_screen.h"
 #include "text/display.h"
 #include "text/glyphs.h"
+#include "text/ruby.h"
 #include "text/text_window.h"
 
 namespace {

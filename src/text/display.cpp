@@ -19,6 +19,7 @@
 #include "text/backlog.h"
 #include "text/glyphs.h"
 #include "text/kinsoku.h"
+#include "text/ruby.h"
 #include "text/text_window.h"
 #include "text/waits.h"
 

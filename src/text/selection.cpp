@@ -17,6 +17,7 @@
 #include "sound/sound.h"
 #include "text/backlog.h"
 #include "text/backlog_viewer.h"
+#include "text/draw_string.h"
 #include "text/glyphs.h"
 #include "text/text_window.h"
 #include "text/waits.h"

@@ -6,7 +6,9 @@
 #include "text/backlog.h"
 #include "text/display.h"
 #include "text/glyphs.h"
+#include "text/ruby.h"
 #include "text/selection.h"
+#include "text/string_pictures.h"
 #include "text/text_load.h"
 #include "text/text_save.h"
 #include "text/text_window.h"
@@ -15,7 +17,7 @@
 
 namespace {
 
-const CommandTable kCommands[] = {textWindowCommands, glyphCommands, textSpriteCommands, displayCommands,
+const CommandTable kCommands[] = {textWindowCommands, rubyCommands, textSpriteCommands, displayCommands,
                                   waitCommands, backlogCommands, selectionCommands};
 
 void RestartDefaults() {

@@ -3,6 +3,7 @@
 #include "engine/byte_io.h"
 #include "text/backlog.h"
 #include "text/glyphs.h"
+#include "text/ruby.h"
 #include "text/text_window.h"
 #include "text/waits.h"
 

@@ -8,6 +8,7 @@
 #include "graphics/composition.h"
 #include "graphics/sprites.h"
 #include "text/glyphs.h"
+#include "text/string_pictures.h"
 #include "text/text_window.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "graphics/sprites.h"
 #include "text/display.h"
 #include "text/glyphs.h"
+#include "text/ruby.h"
 #include "text/waits.h"
 
 namespace {

@@ -26,6 +26,7 @@
 #include "sound/sound.h"
 #include "text/backlog.h"
 #include "text/glyphs.h"
+#include "text/ruby.h"
 #include "text/text_window.h"
 #include "text/waits.h"
 

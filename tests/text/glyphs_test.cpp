@@ -11,6 +11,9 @@
 #include "graphics/composition.h"
 #include "platform/text_conv.h"
 #include "support/text_screen.h"
+#include "text/draw_string.h"
+#include "text/ruby.h"
+#include "text/string_pictures.h"
 #include "text/text_window.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include "engine/script_support.h"
 #include "graphics/buttons.h"
 #include "support/text_screen.h"
+#include "text/draw_string.h"
 #include "text/selection.h"
 
 namespace {

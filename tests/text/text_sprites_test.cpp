@@ -8,6 +8,8 @@
 #include "graphics/sprites.h"
 #include "support/text_screen.h"
 #include "text/glyphs.h"
+#include "text/ruby.h"
+#include "text/string_pictures.h"
 #include "text/text_window.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "support/screen_pictures.h"
 #include "support/text_screen.h"
 #include "text/glyphs.h"
+#include "text/ruby.h"
 
 namespace {
 
