@@ -77,6 +77,28 @@ int32_t GlyphReachY(int32_t pitch, int32_t glyph) {
     return std::max(pitch, glyph) + (tw.shadowOffsetSet ? std::abs(tw.shadowDy) : 0);
 }
 
+// Draws text with `draw` over a clean picture of `area`: drawing over the old text would
+// blend each redraw into the last, and the text would grow bolder with every move of the
+// highlight. Plain and outlined glyphs are drawn over a recomposed cell already.
+template <class F>
+void DrawOverCleanArea(ClipRect area, F draw) {
+    ClipRect window = ClampedWindowRect();
+    area.left = std::max(area.left, window.left);
+    area.top = std::max(area.top, window.top);
+    area.right = std::min(area.right, window.right);
+    area.bottom = std::min(area.bottom, window.bottom);
+    bool clean = textWindow.glyphMode == 0 && area.left <= area.right && area.top <= area.bottom;
+    bool composedWithText = TextWindowVisible();
+    // Without the window the composition has no text: it is the clean picture.
+    if (clean && !composedWithText) CopyComposed(area.left, area.top, area.right, area.bottom);
+    draw();
+    // With it, TextLayer holds the text as just drawn, and the composition shows it.
+    if (clean && composedWithText) {
+        Compose(&area);
+        CopyComposed(area.left, area.top, area.right, area.bottom);
+    }
+}
+
 // Where the entries stand and how they are drawn: in the text window's cells, or in the
 // menu's centred lines.
 struct Layout {
@@ -119,8 +141,6 @@ struct Layout {
         MovePointer(menu ? left + 1 : textWindow.textLeft + column + 1, Top(i));
     }
 
-    // Draws entry i from scratch: drawing over its old text would blend each redraw
-    // into the last, and the entries would grow bolder with every move of the highlight.
     void Draw(int32_t i, bool highlighted) const {
         const TextWindow& tw = textWindow;
         const std::string& text = texts[size_t(i)];
@@ -133,18 +153,14 @@ struct Layout {
             DrawStringAt(text, &c, &l, colour);
             return;
         }
-        int32_t c = column, l = lines[size_t(i)];
-        DrawStringAt(text, &c, &l, colour);
-        // TextLayer holds the entry as just drawn; the composition shows it over a clean
-        // background. Plain and outlined glyphs are drawn over a recomposed cell already.
-        if (tw.glyphMode != 0 || tw.vertical) return;
-        ClipRect window = ClampedWindowRect();
+        // The entry's lines across the window; vertical text is drawn as it comes.
         int32_t top = Top(i);
         int32_t bottom = tw.textTop + (lines[size_t(i) + 1] - 1) * tw.pitchY + GlyphReachY(tw.pitchY, tw.glyphHeight) - 1;
-        ClipRect r{window.left, std::max(top, window.top), window.right, std::min(bottom, window.bottom)};
-        if (r.left > r.right || r.top > r.bottom) return;
-        Compose(&r);
-        CopyComposed(r.left, r.top, r.right, r.bottom);
+        ClipRect area{0, top, engine.screenWidth - 1, tw.vertical ? top - 1 : bottom};
+        DrawOverCleanArea(area, [&] {
+            int32_t c = column, l = lines[size_t(i)];
+            DrawStringAt(text, &c, &l, colour);
+        });
     }
 };
 
@@ -524,17 +540,12 @@ void DrawSelectionTextButton(const Button& button, bool hovered) {
     if (entry < 0 || size_t(entry) >= selections.csel.size()) return;
     const SelectionSettings& s = selectionSettings;
     const TextWindow& tw = textWindow;
-    int32_t c = PixelOperand(button.x), l = PixelOperand(button.y);
-    DrawStringAt(selections.csel[size_t(entry)].text, &c, &l, hovered ? s.colourOn : s.colourOff);
-    // As the entries of the loop: the text just drawn, over a clean background.
-    if (tw.glyphMode != 0) return;
-    ClipRect window = ClampedWindowRect();
-    ClipRect r{std::max(button.x, window.left), std::max(button.y, window.top),
-               std::min(button.right + GlyphReachX(0, tw.glyphWidth - tw.pitchX), window.right),
-               std::min(button.y + GlyphReachY(button.h, tw.glyphHeight) - 1, window.bottom)};
-    if (r.left > r.right || r.top > r.bottom) return;
-    Compose(&r);
-    CopyComposed(r.left, r.top, r.right, r.bottom);
+    ClipRect area{button.x, button.y, button.right + GlyphReachX(0, tw.glyphWidth - tw.pitchX),
+                  button.y + GlyphReachY(button.h, tw.glyphHeight) - 1};
+    DrawOverCleanArea(area, [&] {
+        int32_t c = PixelOperand(button.x), l = PixelOperand(button.y);
+        DrawStringAt(selections.csel[size_t(entry)].text, &c, &l, hovered ? s.colourOn : s.colourOff);
+    });
 }
 
 void FinishSelectionByButtons() { FinishPage(); }

@@ -8,9 +8,11 @@
 #include "engine/modal_loop.h"
 #include "engine/script_support.h"
 #include "graphics/buttons.h"
+#include "graphics/composition.h"
 #include "support/text_screen.h"
 #include "text/draw_string.h"
 #include "text/selection.h"
+#include "text/text_window.h"
 
 namespace {
 
@@ -124,10 +126,11 @@ TEST_F(MenuForm, HitAreaAndCancel) {
 
 TEST(SelectionButtons, CselbtnFillsTheButtonTable) {
     buttonTable.buttons.clear();
-    GameRun run = RunGame(Game("setwindow 20,20,10,8,20,20,0,4,0,1,1,#000000,0,0,639,479\n"
+    GameRun run = RunGame(Game("bg \"#000000\",1\nsetwindow 20,20,10,8,20,20,0,4,0,1,1,#000000,0,0,639,479\n"
                                "csel \"あいう\",*a,\"え\",*b\nend\n"
                                "*customsel\ncselbtn 0,7,100,50\ntateyoko 1\ncselbtn 0,8,300,60\ncselgoto 1\n"
-                               "*a\nend\n*b\nend\n"));
+                               "*a\nend\n*b\nend\n",
+                               "selectcolor #ff0000,#0000ff\n"));
     ASSERT_EQ(run.status, 0) << run.Message();
     ASSERT_EQ(buttonTable.buttons.size(), 2u);
     // Horizontal: half the bytes times the pitch wide, one line high; vertical: one
@@ -145,5 +148,28 @@ TEST(SelectionButtons, CselbtnFillsTheButtonTable) {
     const Button& v = buttonTable.buttons[1];
     EXPECT_EQ(v.w, 20);
     EXPECT_EQ(v.h, 72);
+
+    // The button wait draws the entry at the button, in the hover colour while the
+    // pointer is over it, each time over a clean picture: with the window in the
+    // composition and with the window hidden.
+    textWindow.vertical = 0;
+    auto count = [&](bool red) {
+        int n = 0;
+        for (int y = h.y; y <= h.bottom; ++y)
+            for (int x = h.x; x <= h.right + 1; ++x) {
+                const uint8_t* p = RowAt(DisplaySurface(), y) + x * 3;
+                n += (red ? p[2] : p[0]) > 0 ? 1 : 0;
+            }
+        return n;
+    };
+    for (int hidden = 0; hidden < 2; ++hidden) {
+        textWindow.windowInComposition = hidden ? 0 : 1;
+        Compose(nullptr);
+        for (bool hovered : {true, false, true}) {
+            DrawSelectionTextButton(h, hovered);
+            EXPECT_GT(count(hovered), 20) << hidden << hovered;
+            EXPECT_EQ(count(!hovered), 0) << hidden << hovered;
+        }
+    }
     buttonTable.buttons.clear();
 }
