@@ -286,10 +286,13 @@ void ApplyEffectOperand() {
     Refresh(n, duration, mask);
 }
 
+void PresentSurface(const Surface& frame) {
+    host->Present(FrameView{frame.width, frame.height, Stride(frame), frame.pixels.data()});
+}
+
 void PresentDisplay() {
     EnsureScreenSurfaces();
-    const Surface& d = DisplaySurface();
-    host->Present(FrameView{d.width, d.height, Stride(d), d.pixels.data()});
+    PresentSurface(DisplaySurface());
 }
 
 int StandingSlot(char letter) {

@@ -75,6 +75,8 @@ void Refresh(int32_t kind, int32_t duration, const std::string& mask);
 void ApplyEffectOperand();
 // Shows rect of DisplaySurface in the window (the whole window is presented).
 void PresentDisplay();
+// Any 24-bit picture of the screen's size as the window's frame: effect steps and shakes.
+void PresentSurface(const Surface& frame);
 // DisplaySurface black and shown.
 void PresentBlackScreen();
 

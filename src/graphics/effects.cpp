@@ -30,8 +30,6 @@ bool ValidKind(int32_t kind) { return (kind >= 0 && kind <= 18) || kind == 90 ||
 
 bool Skipping() { return input.skipMode || SkipKeyHeld(); }
 
-void PresentFrame() { host->Present(FrameView{windowFrame.width, windowFrame.height, Stride(windowFrame), windowFrame.pixels.data()}); }
-
 // The window as the effect starts: the old picture.
 void StartWindowFrame() {
     windowFrame = DisplaySurface();
@@ -45,7 +43,7 @@ void Copy(Surface& to, const Surface& from, const ClipRect& r) {
 // handled, and the rest of the step time is slept. Every kind's loop asks
 // ModalLoopMustEnd before it draws a frame, so a turn here is never refused.
 void EndStep(ModalLoop& loop, uint32_t start, int32_t stepMs) {
-    PresentFrame();
+    PresentSurface(windowFrame);
     loop.Turn(0);
     uint32_t spent = host->NowMs() - start;
     if (stepMs > 0 && spent < uint32_t(stepMs)) loop.Rest(int(uint32_t(stepMs) - spent));
@@ -202,7 +200,7 @@ void MaskWipe(ModalLoop& loop, const ClipRect& r, int32_t duration, const std::s
         uint32_t start = host->NowMs();
         MaskWipeFrame(work, display, comp, r, t);
         Copy(windowFrame, display, r);
-        PresentFrame();
+        PresentSurface(windowFrame);
         loop.Turn(0);
         int32_t e = int32_t(host->NowMs() - start);
         t += AtLeastOne(loop, e / minimum, start, duration / 256);
@@ -220,7 +218,7 @@ void SoftMask(ModalLoop& loop, const ClipRect& r, int32_t duration, const std::s
         uint32_t start = host->NowMs();
         SoftMaskFrame(display, comp, oldPicture, work, donePixels.data(), r, p);
         Copy(windowFrame, display, r);
-        PresentFrame();
+        PresentSurface(windowFrame);
         loop.Turn(0);
         p += AtLeastOne(loop, Scaled(start, 512, duration), start, duration / 512);
     }
@@ -232,7 +230,7 @@ void Hold(ModalLoop& loop, int32_t duration) {
         uint32_t start = host->NowMs();
         for (int32_t y = 0; y < engine.screenHeight && loop.Turn(0); ++y) {}
         windowFrame = DisplaySurface();
-        PresentFrame();
+        PresentSurface(windowFrame);
         uint32_t spent = host->NowMs() - start;
         if (step > 0 && spent < uint32_t(step)) loop.Rest(int(uint32_t(step) - spent));
     }
@@ -296,7 +294,7 @@ void Crossfade(ModalLoop& loop, const ClipRect& r, int32_t duration) {
         parity ^= 1;
         CrossfadeFrame(work, CompositionSurface(), DisplaySurface(), r, a, parity);
         Copy(windowFrame, work, r);
-        PresentFrame();
+        PresentSurface(windowFrame);
         loop.Turn(0);
         if (a == 255) break;
         a = std::min(255, a + AtLeastOne(loop, Scaled(start, 256, duration), start, duration / 256));

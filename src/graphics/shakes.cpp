@@ -24,8 +24,6 @@ inline char Byte() { return engine.scriptText[engine.scriptPos]; }
 
 Surface shakeFrame;
 
-void PresentSurface(const Surface& s) { host->Present(FrameView{s.width, s.height, Stride(s), s.pixels.data()}); }
-
 // DisplaySurface shown at an offset, the uncovered strip black.
 void ShowShifted(int32_t dx, int32_t dy) {
     const Surface& d = DisplaySurface();
