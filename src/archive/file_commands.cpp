@@ -18,7 +18,7 @@ namespace {
 
 // getini $n, file, section, key
 void CmdGetini() {
-    std::string& target = QueryStrTargetExpr("getiniの第一引数は文字変数です。");
+    std::string& target = QueryStrTarget("getiniの第一引数は文字変数です。", true);
     std::string file, section, key;
     ExpectComma();
     ReadStringExpr(&file);

@@ -15,14 +15,6 @@ namespace {
 
 inline char Byte() { return engine.scriptText[engine.scriptPos]; }
 
-// `%n` as the first operand, else `message` with the title "構文エラー".
-int32_t& NumericTarget(const char* message) {
-    SkipBlanks();
-    if (Byte() != '%') ReportError("構文エラー", Utf8ToCp932(message));
-    ++engine.scriptPos;
-    return NumVar(ReadNumber());
-}
-
 // The second operand after its comma.
 int32_t NextValue() {
     ExpectComma();
@@ -54,7 +46,7 @@ void CmdAdd() {
 
 // sub %n, expr
 void CmdSub() {
-    int32_t& n = NumericTarget("subの第一引数は数字変数です。");
+    int32_t& n = QueryNumTarget("構文エラー", "subの第一引数は数字変数です。");
     int32_t value = NextValue();
     n = int32_t(uint32_t(n) - uint32_t(value));
     ApplyIntLimits();
@@ -62,7 +54,7 @@ void CmdSub() {
 
 // mul %n, expr
 void CmdMul() {
-    int32_t& n = NumericTarget("mulの第一引数は数字変数です。");
+    int32_t& n = QueryNumTarget("構文エラー", "mulの第一引数は数字変数です。");
     int32_t value = NextValue();
     n = int32_t(uint32_t(n) * uint32_t(value));
     ApplyIntLimits();
@@ -70,7 +62,7 @@ void CmdMul() {
 
 // div %n, expr (truncated toward zero)
 void CmdDiv() {
-    int32_t& n = NumericTarget("divの第一引数は数字変数です。");
+    int32_t& n = QueryNumTarget("構文エラー", "divの第一引数は数字変数です。");
     int32_t value = NextValue();
     if (value == 0) ReportError("０除算エラー", Utf8ToCp932("０で除算しました。"));
     n = value == -1 ? int32_t(0u - uint32_t(n)) : n / value;
@@ -79,7 +71,7 @@ void CmdDiv() {
 
 // mod %n, expr (the sign of the dividend)
 void CmdMod() {
-    int32_t& n = NumericTarget("modの第一引数は数字変数です。");
+    int32_t& n = QueryNumTarget("構文エラー", "modの第一引数は数字変数です。");
     int32_t value = NextValue();
     if (value == 0) ReportError("０除算エラー", Utf8ToCp932("０で剰余演算しました。"));
     n = value == -1 ? 0 : n % value;
@@ -88,21 +80,21 @@ void CmdMod() {
 
 // inc %n
 void CmdInc() {
-    int32_t& n = NumericTarget("incの引数は数字変数です。");
+    int32_t& n = QueryNumTarget("構文エラー", "incの引数は数字変数です。");
     n = int32_t(uint32_t(n) + 1u);
     ApplyIntLimits();
 }
 
 // dec %n
 void CmdDec() {
-    int32_t& n = NumericTarget("decの引数は数字変数です。");
+    int32_t& n = QueryNumTarget("構文エラー", "decの引数は数字変数です。");
     n = int32_t(uint32_t(n) - 1u);
     ApplyIntLimits();
 }
 
 // rnd %n, m: a draw from 0 to |m| - 1
 void CmdRnd() {
-    int32_t& n = NumericTarget("rndの第一引数は数字変数です。");
+    int32_t& n = QueryNumTarget("構文エラー", "rndの第一引数は数字変数です。");
     int32_t m = NextValue();
     if (m == 0) ReportError("エラー", Utf8ToCp932("rndの範囲が0です。"));
     n = NextRandom() % m;
@@ -111,7 +103,7 @@ void CmdRnd() {
 
 // rnd2 %n, a, b: a draw from a to b
 void CmdRnd2() {
-    int32_t& n = NumericTarget("rnd2の第一引数は数字変数です。");
+    int32_t& n = QueryNumTarget("構文エラー", "rnd2の第一引数は数字変数です。");
     int32_t a = NextValue();
     int32_t b = NextValue();
     int32_t range = int32_t(uint32_t(b) - uint32_t(a) + 1u);
@@ -134,7 +126,7 @@ void CmdTrig() {
     static const char* const kMessages[] = {"sinの第一引数は数字変数です。", "cosの第一引数は数字変数です。",
                                             "tanの第一引数は数字変数です。"};
     static double (*const kFunctions[])(double) = {std::sin, std::cos, std::tan};
-    int32_t& n = NumericTarget(kMessages[Which]);
+    int32_t& n = QueryNumTarget("構文エラー", kMessages[Which]);
     int32_t degrees = NextValue();
     n = Trigonometric(kFunctions[Which], degrees);
     ApplyIntLimits();

@@ -48,11 +48,11 @@ std::string CutBytes(std::string_view s, size_t limit) {
 
 // date %y, %m, %d
 void CmdDate() {
-    int32_t& year = QueryNumTargetExpr("構文エラー", "dateの第一引数は数字変数です。");
+    int32_t& year = QueryNumTarget("構文エラー", "dateの第一引数は数字変数です。", true);
     ExpectComma();
-    int32_t& month = QueryNumTargetExpr("構文エラー", "dateの第ニ引数は数字変数です。");
+    int32_t& month = QueryNumTarget("構文エラー", "dateの第ニ引数は数字変数です。", true);
     ExpectComma();
-    int32_t& day = QueryNumTargetExpr("構文エラー", "dateの第三引数は数字変数です。");
+    int32_t& day = QueryNumTarget("構文エラー", "dateの第三引数は数字変数です。", true);
     LocalTime t = host->LocalNow();
     year = t.year % 100;
     month = t.month;
@@ -61,11 +61,11 @@ void CmdDate() {
 
 // time %h, %m, %s
 void CmdTime() {
-    int32_t& hour = QueryNumTargetExpr("構文エラー", "timeの第一引数は数字変数です。");
+    int32_t& hour = QueryNumTarget("構文エラー", "timeの第一引数は数字変数です。", true);
     ExpectComma();
-    int32_t& minute = QueryNumTargetExpr("構文エラー", "timeの第ニ引数は数字変数です。");
+    int32_t& minute = QueryNumTarget("構文エラー", "timeの第ニ引数は数字変数です。", true);
     ExpectComma();
-    int32_t& second = QueryNumTargetExpr("構文エラー", "timeの第三引数は数字変数です。");
+    int32_t& second = QueryNumTarget("構文エラー", "timeの第三引数は数字変数です。", true);
     LocalTime t = host->LocalNow();
     hour = t.hour;
     minute = t.minute;
@@ -74,13 +74,13 @@ void CmdTime() {
 
 // getversion %n
 void CmdGetversion() {
-    QueryNumTargetExpr("構文エラー", "getversionの第一引数は数字変数です。") = kEngineVersion;
+    QueryNumTarget("構文エラー", "getversionの第一引数は数字変数です。", true) = kEngineVersion;
     ApplyIntLimits();
 }
 
 // getreg $n, key, value — there is no registry here: the value is never found
 void CmdGetreg() {
-    std::string& target = QueryStrTargetExpr("getregの第一引数は文字変数です。");
+    std::string& target = QueryStrTarget("getregの第一引数は文字変数です。", true);
     std::string key, value;
     ExpectComma();
     ReadStringExpr(&key);

@@ -16,20 +16,6 @@ inline char Byte() { return engine.scriptText[engine.scriptPos]; }
 
 std::string text, other;
 
-int32_t& NumericTarget(const char* message, const char* title = "構文エラー") {
-    SkipBlanks();
-    if (Byte() != '%') ReportError(title, Utf8ToCp932(message));
-    ++engine.scriptPos;
-    return NumVar(ReadNumber());
-}
-
-std::string& StringTarget(const char* message) {
-    SkipBlanks();
-    if (Byte() != '$') ReportError("構文エラー", Utf8ToCp932(message));
-    ++engine.scriptPos;
-    return StrVar(ReadNumber());
-}
-
 // One target of split or gettag: `$n` or `%n`.
 struct Target {
     bool isString;
@@ -57,7 +43,7 @@ bool MoreTargets() {
 
 // len %n, text
 void CmdLen() {
-    int32_t& n = NumericTarget("lenの第一引数は数字変数です。");
+    int32_t& n = QueryNumTarget("構文エラー", "lenの第一引数は数字変数です。");
     ExpectComma();
     ReadStringExpr(&text);
     n = int32_t(text.size());
@@ -65,7 +51,7 @@ void CmdLen() {
 
 // mid $n, text, start, count
 void CmdMid() {
-    std::string& n = StringTarget("midの第一引数は文字変数です。");
+    std::string& n = QueryStrTarget("midの第一引数は文字変数です。");
     ExpectComma();
     ReadStringExpr(&text);
     ExpectComma();
@@ -79,7 +65,7 @@ void CmdMid() {
 
 // cmp %n, text1, text2: 0, -1 or 1, byte-wise
 void CmdCmp() {
-    int32_t& n = NumericTarget("cmpの第一引数は数字変数です。");
+    int32_t& n = QueryNumTarget("構文エラー", "cmpの第一引数は数字変数です。");
     ExpectComma();
     ReadStringExpr(&text);
     ExpectComma();
@@ -90,14 +76,14 @@ void CmdCmp() {
 
 // itoa $n, expr
 void CmdItoa() {
-    std::string& n = StringTarget("itoaの第一引数は文字変数です。");
+    std::string& n = QueryStrTarget("itoaの第一引数は文字変数です。");
     ExpectComma();
     n = std::to_string(ReadExpression());
 }
 
 // itoa2 $n, expr: full-width digits and minus sign
 void CmdItoa2() {
-    std::string& n = StringTarget("itoaの第一引数は文字変数です。");
+    std::string& n = QueryStrTarget("itoaの第一引数は文字変数です。");
     ExpectComma();
     std::string plain = std::to_string(ReadExpression());
     n.clear();
@@ -109,7 +95,7 @@ void CmdItoa2() {
 
 // atoi %n, text
 void CmdAtoi() {
-    int32_t& n = NumericTarget("atoiの第一引数は数字変数です。");
+    int32_t& n = QueryNumTarget("構文エラー", "atoiの第一引数は数字変数です。");
     ExpectComma();
     ReadStringExpr(&text);
     n = DecimalValue(text);

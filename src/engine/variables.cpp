@@ -300,31 +300,16 @@ const CommandEntry kVariableCommandList[] = {
 };
 const CommandTable variableCommands{kVariableCommandList};
 
-// A numeric target whose variable number is read with ReadExpression after the `%`.
-int32_t& QueryNumTargetExpr(const char* title, const char* message) {
+int32_t& QueryNumTarget(const char* title, const char* message, bool byExpression) {
     SkipBlanks();
     if (PeekByte() != '%') ReportError(title, Utf8ToCp932(message));
     ++engine.scriptPos;
-    return NumVar(ReadExpression());
+    return NumVar(byExpression ? ReadExpression() : ReadNumber());
 }
 
-std::string& QueryStrTargetExpr(const char* message) {
+std::string& QueryStrTarget(const char* message, bool byExpression) {
     SkipBlanks();
     if (PeekByte() != '$') ReportError("構文エラー", Utf8ToCp932(message));
     ++engine.scriptPos;
-    return StrVar(ReadExpression());
-}
-
-int32_t& QueryNumTarget(const char* title, const char* message) {
-    SkipBlanks();
-    if (PeekByte() != '%') ReportError(title, Utf8ToCp932(message));
-    ++engine.scriptPos;
-    return NumVar(ReadNumber());
-}
-
-std::string& QueryStrTarget(const char* message) {
-    SkipBlanks();
-    if (PeekByte() != '$') ReportError("構文エラー", Utf8ToCp932(message));
-    ++engine.scriptPos;
-    return StrVar(ReadNumber());
+    return StrVar(byExpression ? ReadExpression() : ReadNumber());
 }

@@ -100,9 +100,7 @@ void ResetVariables();
 extern const CommandTable variableCommands;
 
 // A variable operand that must be a numeric (`%`) or string (`$`) variable, else the
-// error with this title and message (UTF-8). The Expr forms read the number as an
-// expression.
-int32_t& QueryNumTargetExpr(const char* title, const char* message);
-std::string& QueryStrTargetExpr(const char* message);
-int32_t& QueryNumTarget(const char* title, const char* message);
-std::string& QueryStrTarget(const char* message);
+// error with this title and message (UTF-8; a string target's title is "構文エラー").
+// byExpression: the variable's number is an expression, not a plain number.
+int32_t& QueryNumTarget(const char* title, const char* message, bool byExpression = false);
+std::string& QueryStrTarget(const char* message, bool byExpression = false);
