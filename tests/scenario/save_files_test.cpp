@@ -112,7 +112,7 @@ TEST(SaveFile, LoadInASecondRunRestoresVariablesArraysAndThePosition) {
                      "mov %0, 42\nmov $0, \"こんにちは\"\nmov ?0[2], 7\ngosub *deeper\nend\n"
                      "*deeper\n一頁目\\\nsavegame 1\nmesbox \"resumed\", \"m\"\nmov %0, 0\nmov ?0[2], 0\nreturn\n"
                      "*loaded\nitoa $9, %0 : mesbox $9 + \"/\" + $0, \"n\"\nitoa $9, ?0[2] : mesbox $9, \"a\"\n"
-                     "itoa $9, %10 : mesbox $9, \"exists\"\nreturn\n");
+                     "itoa $9, %10 : mesbox $9, \"exists\"\ngetlog $9, 1 : mesbox $9, \"log\"\nreturn\n");
     RunResult first = game.Run();
     ASSERT_EQ(first.status, 0) << first.err;
     EXPECT_EQ(Boxes(first), (std::vector<std::string>{"m:resumed"}));
@@ -121,7 +121,7 @@ TEST(SaveFile, LoadInASecondRunRestoresVariablesArraysAndThePosition) {
     // The save was made inside *deeper: the call stack comes back, and its return goes on
     // to the end after *start, not into the load subroutine's caller.
     EXPECT_EQ(Boxes(second),
-              (std::vector<std::string>{"n:42/こんにちは", "a:7", "exists:0", "m:resumed"}));
+              (std::vector<std::string>{"n:42/こんにちは", "a:7", "exists:0", "log:一頁目", "m:resumed"}));
 }
 
 // As a player sees it: a save in the middle of a scene; the next run loads it and shows
