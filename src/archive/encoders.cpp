@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "engine/byte_io.h"
+
 namespace {
 
 constexpr size_t kRingPrefix = 239;   // ring positions 0 to 238 start as spaces
@@ -65,12 +67,6 @@ struct MatchFinder {
 int WidthFor(int delta) {
     unsigned code = delta > 0 ? unsigned(2 * delta - 1) : unsigned(-2 * delta);
     return code == 0 ? 0 : int(std::bit_width(code));
-}
-
-uint32_t ReadLe(const std::vector<uint8_t>& b, size_t at, int bytes) {
-    uint32_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | b[at + size_t(i)];
-    return v;
 }
 
 }  // namespace
@@ -163,12 +159,12 @@ bool EncodePicture(const DecodedPicture& picture, std::vector<uint8_t>* out) {
 
 bool ParseBmp24(const std::vector<uint8_t>& file, DecodedPicture* out) {
     if (file.size() < 54 || file[0] != 'B' || file[1] != 'M') return false;
-    uint32_t pixelOffset = ReadLe(file, 10, 4);
-    uint32_t headerSize = ReadLe(file, 14, 4);
-    int32_t width = int32_t(ReadLe(file, 18, 4));
-    int32_t height = int32_t(ReadLe(file, 22, 4));
-    if (headerSize < 40 || ReadLe(file, 26, 2) != 1 || ReadLe(file, 28, 2) != 24 || ReadLe(file, 30, 4) != 0)
-        return false;
+    const uint8_t* f = file.data();
+    uint32_t pixelOffset = LoadLe32(f + 10);
+    uint32_t headerSize = LoadLe32(f + 14);
+    int32_t width = int32_t(LoadLe32(f + 18));
+    int32_t height = int32_t(LoadLe32(f + 22));
+    if (headerSize < 40 || LoadLe16(f + 26) != 1 || LoadLe16(f + 28) != 24 || LoadLe32(f + 30) != 0) return false;
     bool topDown = height < 0;
     int64_t rows = topDown ? -int64_t(height) : height;
     if (width > 65535 || rows > 65535 || !WithinLimits(kPictureLimits, width, rows)) return false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "archive/big_endian.h"
+#include "engine/byte_io.h"
 #include "platform/files.h"
 
 namespace {
@@ -104,20 +105,21 @@ bool DecodePicture(const uint8_t* in, size_t inSize, DecodedPicture* out) {
 
 void EncodeBmp24(const DecodedPicture& picture, std::vector<uint8_t>* out) {
     const uint32_t imageSize = uint32_t(DecodedStride(picture.width)) * uint32_t(picture.height);
-    out->assign(54, 0);
-    auto put = [&](size_t at, uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i) (*out)[at + size_t(i)] = uint8_t(v >> (8 * i));
-    };
-    (*out)[0] = 'B';
-    (*out)[1] = 'M';
-    put(2, 54 + imageSize, 4);
-    put(10, 54, 4);
-    put(14, 40, 4);
-    put(18, uint32_t(picture.width), 4);
-    put(22, uint32_t(picture.height), 4);
-    put(26, 1, 2);
-    put(28, 24, 2);
-    put(34, imageSize, 4);
-    out->insert(out->end(), picture.pixels.begin(), picture.pixels.begin() + std::min<size_t>(imageSize, picture.pixels.size()));
-    out->resize(54 + size_t(imageSize), 0);
+    ByteWriter w;
+    w.bytes.reserve(54 + size_t(imageSize));
+    w.Bytes("BM", 2);
+    w.U32(54 + imageSize);
+    w.U32(0);
+    w.U32(54);   // the pixels' offset
+    w.U32(40);   // the info header's size
+    w.I32(picture.width);
+    w.I32(picture.height);
+    w.U16(1);
+    w.U16(24);
+    w.U32(0);    // stored plain
+    w.U32(imageSize);
+    for (int i = 0; i < 4; ++i) w.U32(0);
+    w.Bytes(picture.pixels.data(), std::min<size_t>(imageSize, picture.pixels.size()));
+    w.bytes.resize(54 + size_t(imageSize), 0);
+    *out = std::move(w.bytes);
 }

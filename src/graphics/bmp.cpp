@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "engine/byte_io.h"
 #include "platform/files.h"
 
 namespace {
@@ -13,11 +14,6 @@ constexpr size_t kInfoHeaderSize = 40;
 constexpr size_t kCoreHeaderSize = 12;
 
 enum Compression : uint32_t { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kAlphaBitFields = 6 };
-
-uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-void Put16(std::vector<uint8_t>& v, uint32_t x) { v.push_back(uint8_t(x)); v.push_back(uint8_t(x >> 8)); }
-void Put32(std::vector<uint8_t>& v, uint32_t x) { Put16(v, x & 0xFFFF); Put16(v, x >> 16); }
 
 struct InfoHeader {
     int32_t width = 0, height = 0;
@@ -34,24 +30,24 @@ struct InfoHeader {
 
 bool ParseInfoHeader(const uint8_t* info, size_t size, InfoHeader* h) {
     if (size < 4) return false;
-    uint32_t headerSize = U32(info);
+    uint32_t headerSize = LoadLe32(info);
     if (headerSize == kCoreHeaderSize) {
         if (size < kCoreHeaderSize) return false;
-        h->width = U16(info + 4);
-        h->height = U16(info + 6);
-        h->bitsPerPixel = U16(info + 10);
+        h->width = LoadLe16(info + 4);
+        h->height = LoadLe16(info + 6);
+        h->bitsPerPixel = LoadLe16(info + 10);
         h->entrySize = 3;
     } else {
         if (headerSize < kInfoHeaderSize || headerSize > size) return false;
-        h->width = int32_t(U32(info + 4));
-        int32_t height = int32_t(U32(info + 8));
+        h->width = int32_t(LoadLe32(info + 4));
+        int32_t height = int32_t(LoadLe32(info + 8));
         if (height == INT32_MIN) return false;
         h->topDown = height < 0;
         h->height = height < 0 ? -height : height;
-        h->bitsPerPixel = U16(info + 14);
-        h->compression = U32(info + 16);
-        h->colourCount = U32(info + 32);
-        h->importantColours = U32(info + 36);
+        h->bitsPerPixel = LoadLe16(info + 14);
+        h->compression = LoadLe32(info + 16);
+        h->colourCount = LoadLe32(info + 32);
+        h->importantColours = LoadLe32(info + 36);
     }
     h->tableOffset = headerSize;
     if (h->compression == kBitFields || h->compression == kAlphaBitFields) {
@@ -60,7 +56,7 @@ bool ParseInfoHeader(const uint8_t* info, size_t size, InfoHeader* h) {
         size_t maskBytes = h->compression == kAlphaBitFields ? 16 : 12;
         if (headerSize < kInfoHeaderSize + maskBytes) h->tableOffset = kInfoHeaderSize + maskBytes;
         if (size < kInfoHeaderSize + 12) return false;
-        for (int i = 0; i < 3; ++i) h->masks[i] = U32(info + kInfoHeaderSize + 4 * i);
+        for (int i = 0; i < 3; ++i) h->masks[i] = LoadLe32(info + kInfoHeaderSize + 4 * i);
     } else if (h->compression == kRle8) {
         if (h->bitsPerPixel != 8) return false;
     } else if (h->compression == kRle4) {
@@ -211,7 +207,7 @@ bool DecodePixels(const InfoHeader& h, const uint8_t* info, size_t infoSize, con
             }
             case 16:
             case 32: {
-                uint32_t px = bpp == 16 ? U16(s + x * 2) : U32(s + x * 4);
+                uint32_t px = bpp == 16 ? LoadLe16(s + x * 2) : LoadLe32(s + x * 4);
                 d[0] = Extract(blue, px);
                 d[1] = Extract(green, px);
                 d[2] = Extract(red, px);
@@ -248,7 +244,7 @@ bool DecodeBmp(const uint8_t* data, size_t size, Surface* out) {
     // The offset field wins when it points past the headers and inside the file; files
     // whose field is 0 or wrong have their pixels right after the colour table.
     size_t offset = kFileHeaderSize + h.tableEnd;
-    uint32_t declared = U32(data + 10);
+    uint32_t declared = LoadLe32(data + 10);
     if (declared >= kFileHeaderSize + h.tableOffset && declared < size) offset = declared;
     if (offset > size) return false;
     if (!DecodePixels(h, info, infoSize, data + offset, size - offset, out)) {
@@ -270,33 +266,32 @@ void LoadBmpMemory(ImageObject& object, const uint8_t* data, size_t size) {
 }
 
 std::vector<uint8_t> EncodeBmp(const Surface& s) {
-    std::vector<uint8_t> v;
-    if (!HasPicture(s)) return v;
+    if (!HasPicture(s)) return {};
     bool indexed = s.bitsPerPixel <= 8;
     uint32_t entries = indexed ? (s.colourCount ? s.colourCount : 256) : 0;
     entries = std::min<uint32_t>(entries, s.paletteCount);
     uint32_t tableBytes = entries * 4;
     uint32_t pixelBytes = uint32_t(Stride(s)) * uint32_t(s.height);
-    v.reserve(54 + tableBytes + pixelBytes);
-    v.push_back('B');
-    v.push_back('M');
-    Put32(v, 54 + tableBytes + pixelBytes);
-    Put32(v, 0);
-    Put32(v, 54 + tableBytes);
-    Put32(v, 40);
-    Put32(v, uint32_t(s.width));
-    Put32(v, uint32_t(s.height));
-    Put16(v, 1);
-    Put16(v, s.bitsPerPixel);
-    Put32(v, 0);   // compression: the rows are stored plain
-    Put32(v, 0);
-    Put32(v, 0);
-    Put32(v, 0);
-    Put32(v, indexed ? s.colourCount : 0);
-    Put32(v, indexed ? s.importantColours : 0);
-    v.insert(v.end(), s.palette.begin(), s.palette.begin() + tableBytes);
-    v.insert(v.end(), s.pixels.begin(), s.pixels.end());
-    return v;
+    ByteWriter w;
+    w.bytes.reserve(54 + tableBytes + pixelBytes);
+    w.Bytes("BM", 2);
+    w.U32(54 + tableBytes + pixelBytes);
+    w.U32(0);
+    w.U32(54 + tableBytes);
+    w.U32(40);
+    w.I32(s.width);
+    w.I32(s.height);
+    w.U16(1);
+    w.U16(s.bitsPerPixel);
+    w.U32(0);   // compression: the rows are stored plain
+    w.U32(0);
+    w.U32(0);
+    w.U32(0);
+    w.U32(indexed ? s.colourCount : 0);
+    w.U32(indexed ? s.importantColours : 0);
+    w.Bytes(s.palette.data(), tableBytes);
+    w.Bytes(s.pixels.data(), s.pixels.size());
+    return std::move(w.bytes);
 }
 
 bool SaveBmp(const Surface& surface, std::string_view path) {

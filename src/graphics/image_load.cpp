@@ -7,6 +7,7 @@
 #include "archive/archive.h"
 #include "archive/picture_codec.h"
 #include "archive/resource.h"
+#include "engine/byte_io.h"
 #include "engine/dispatcher.h"
 #include "engine/error.h"
 #include "engine/read_logs.h"
@@ -76,17 +77,12 @@ bool TakePluginResult(void* info, void* bits, Surface* out) {
     bool ok = false;
     if (info && bits) {
         const auto* header = static_cast<const uint8_t*>(info);
-        uint32_t headerSize = uint32_t(header[0]) | uint32_t(header[1]) << 8 | uint32_t(header[2]) << 16 |
-                              uint32_t(header[3]) << 24;
+        uint32_t headerSize = LoadLe32(header);
         // The blocks come without their sizes: they are taken as the header declares them.
         if (headerSize >= 40 && headerSize <= 124) {
-            int32_t width, height;
-            uint16_t bpp;
-            uint32_t colours;
-            std::memcpy(&width, header + 4, 4);
-            std::memcpy(&height, header + 8, 4);
-            std::memcpy(&bpp, header + 14, 2);
-            std::memcpy(&colours, header + 32, 4);
+            int32_t width = int32_t(LoadLe32(header + 4)), height = int32_t(LoadLe32(header + 8));
+            uint16_t bpp = LoadLe16(header + 14);
+            uint32_t colours = LoadLe32(header + 32);
             int64_t rows = height < 0 ? -int64_t(height) : height;
             if (PictureSizeAllowed(width, rows) && colours <= 256) {
                 size_t entries = colours ? colours : bpp <= 8 ? size_t(1) << bpp : 0;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/byte_io.h"
 #include "engine/dispatcher.h"
 #include "engine/engine_state.h"
 #include "engine/error.h"
@@ -37,14 +38,6 @@ struct EnvReader {
         return s;
     }
 };
-
-void PutInt(std::vector<uint8_t>& out, int32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(uint32_t(v) >> (8 * i)));
-}
-void PutString(std::vector<uint8_t>& out, const std::string& s) {
-    out.insert(out.end(), s.begin(), s.end());
-    out.push_back(0);
-}
 
 // caption string
 void CmdCaption() {
@@ -122,22 +115,22 @@ void ApplyEnvironment() {
 }
 
 void SaveEnvironment() {
-    std::vector<uint8_t> out;
-    PutInt(out, app.fullScreen);
-    PutInt(out, env.waveOn);
-    PutInt(out, env.textSpeedIndex);
-    PutInt(out, env.clickPageMode);
-    PutString(out, textWindow.textFontName);
-    PutInt(out, env.cdAudioOn);
-    PutString(out, env.cdDrive);
-    PutInt(out, env.voiceAttenuation);
-    PutInt(out, env.seAttenuation);
-    PutInt(out, env.bgmAttenuation);
-    PutInt(out, env.kidokuMode);
-    PutInt(out, env.bgmDownMode);
-    PutString(out, engine.saveDir);
-    PutInt(out, env.autoModeTime == 0 ? 99999 : env.autoModeTime);
-    WriteFileAtomic(kEnvFile, out.data(), out.size());
+    ByteWriter w;
+    w.I32(app.fullScreen);
+    w.I32(env.waveOn);
+    w.I32(env.textSpeedIndex);
+    w.I32(env.clickPageMode);
+    w.String(textWindow.textFontName);
+    w.I32(env.cdAudioOn);
+    w.String(env.cdDrive);
+    w.I32(env.voiceAttenuation);
+    w.I32(env.seAttenuation);
+    w.I32(env.bgmAttenuation);
+    w.I32(env.kidokuMode);
+    w.I32(env.bgmDownMode);
+    w.String(engine.saveDir);
+    w.I32(env.autoModeTime == 0 ? 99999 : env.autoModeTime);
+    WriteFileAtomic(kEnvFile, w.bytes.data(), w.bytes.size());
 }
 
 const CommandEntry kEnvironmentCommandList[] = {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/byte_io.h"
+
 namespace {
 
 // A BMP file as the test builds it: the headers are written field by field so that each
@@ -203,7 +205,7 @@ TEST(Bmp, RoundTripKeepsTheBytes) {
         EXPECT_EQ(second.palette, first.palette);
         // The headers the reader of the plain format expects.
         uint32_t table = first.bitsPerPixel == 8 ? (first.colourCount ? first.colourCount : 256) * 4 : 0;
-        uint32_t offset = saved[10] | saved[11] << 8;
+        uint32_t offset = LoadLe32(saved.data() + 10);
         EXPECT_EQ(offset, 54 + table);
         EXPECT_EQ(saved.size(), 54 + table + first.pixels.size());
     }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/byte_io.h"
 #include "platform/sound_encoders.h"
 
 // A square wave: never zero, so its first and last samples are easy to find.
@@ -58,7 +59,7 @@ inline std::vector<int16_t> ReadCapture(const std::string& path) {
     if (!f) return samples;
     unsigned char header[44];
     if (std::fread(header, 1, 44, f) == 44) {
-        uint32_t bytes = header[40] | header[41] << 8 | header[42] << 16 | uint32_t(header[43]) << 24;
+        uint32_t bytes = LoadLe32(header + 40);
         samples.resize(bytes / 2);
         samples.resize(std::fread(samples.data(), 2, samples.size(), f));
     }

@@ -4,36 +4,28 @@
 
 #include <cstdio>
 
+#include "engine/byte_io.h"
+
 std::string ToString(const Rgb& c) {
     char buffer[16];
     std::snprintf(buffer, sizeof buffer, "#%02x%02x%02x", c.r, c.g, c.b);
     return buffer;
 }
 
-namespace {
-
-void Put32(std::string* s, uint32_t v) {
-    for (int i = 0; i < 4; ++i) s->push_back(char(v >> (8 * i) & 0xFF));
-}
-void Put16(std::string* s, uint16_t v) {
-    s->push_back(char(v & 0xFF));
-    s->push_back(char(v >> 8));
-}
-
-}  // namespace
-
 std::string Bmp24(int w, int h, const std::function<Rgb(int, int)>& pixel) {
     uint32_t stride = uint32_t((24 * w + 31) / 32 * 4);
-    std::string s = "BM";
-    Put32(&s, 54 + stride * uint32_t(h));
-    Put32(&s, 0);
-    Put32(&s, 54);
-    Put32(&s, 40);
-    Put32(&s, uint32_t(w));
-    Put32(&s, uint32_t(h));
-    Put16(&s, 1);
-    Put16(&s, 24);
-    for (int i = 0; i < 6; ++i) Put32(&s, 0);
+    ByteWriter header;
+    header.Bytes("BM", 2);
+    header.U32(54 + stride * uint32_t(h));
+    header.U32(0);
+    header.U32(54);
+    header.U32(40);
+    header.I32(w);
+    header.I32(h);
+    header.U16(1);
+    header.U16(24);
+    for (int i = 0; i < 6; ++i) header.U32(0);
+    std::string s(header.bytes.begin(), header.bytes.end());
     for (int y = h - 1; y >= 0; --y) {
         size_t start = s.size();
         for (int x = 0; x < w; ++x) {
