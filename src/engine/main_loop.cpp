@@ -14,6 +14,7 @@
 #include "engine/save_data.h"
 #include "engine/variables.h"
 #include "engine/input.h"
+#include "platform/end_request.h"
 #include "platform/host.h"
 #include "platform/host_options.h"
 #include "platform/process_environment.h"
@@ -237,10 +238,24 @@ bool FullPathFromEnvironment() {
 
 void ShowStepMessage() { host->MessageBox("ステップ実行", "ステップ実行中", BoxButtons::Ok, BoxIcon::None); }
 
+void StepsDue() {
+    if (stepCount.onDue) stepCount.onDue();
+    else stepCount.due = UINT64_MAX;
+    // Read after `due` is set again: a request noted since then makes the steps due anew.
+    if (int status = EndRequested()) {
+        engine.quitRequested = true;
+        pluginsFinishing();
+        EndRun(status);
+    }
+}
+
 void ChargeCommandBudget(int64_t steps) {
-    if (mainLoop.commandBudget < 0) return;
-    mainLoop.commandBudget -= std::min(mainLoop.commandBudget, steps);
-    if (mainLoop.commandBudget == 0) throw EngineExit{3};
+    if (mainLoop.commandBudget >= 0) {
+        mainLoop.commandBudget -= std::min(mainLoop.commandBudget, steps);
+        if (mainLoop.commandBudget == 0) throw EngineExit{3};
+    }
+    stepCount.steps += uint64_t(steps);
+    if (stepCount.steps >= stepCount.due.load(std::memory_order_relaxed)) StepsDue();
 }
 
 void RunMainLoop(bool definePhase) {

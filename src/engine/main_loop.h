@@ -9,6 +9,7 @@
 #include "engine/engine_state.h"
 #include "engine/roles.h"
 #include "engine/save_data.h"
+#include "platform/host.h"
 #include "platform/host_options.h"
 
 // How the main loop reads the lines of text it hands to the text engine.
@@ -53,16 +54,20 @@ struct MainLoopState {
 constexpr int64_t kRestartCost = 1000;
 constexpr int64_t kResetCost = 1000;
 // Takes `steps` from the command budget (when there is one); the run ends with status 3
-// when it is used up.
+// when it is used up. The host counts them as steps too (their virtual time, headless).
 void ChargeCommandBudget(int64_t steps);
 extern MainLoopState mainLoop;
 
 // Runs commands and display statements until the phase ends or a restart or quit is asked.
 void RunMainLoop(bool definePhase);
 
+// The host's count of the steps has come due (platform/host.h): their virtual time is
+// taken, and a signal that asked the run to end ends it.
+void StepsDue();
 // The rules every step keeps, shared by the main loop and the decoded steps.
 inline void ChargeStep() {
     if (mainLoop.commandBudget >= 0 && mainLoop.commandBudget-- == 0) throw EngineExit{3};
+    if (++stepCount.steps >= stepCount.due.load(std::memory_order_relaxed)) StepsDue();
 }
 inline bool PhaseEnds(bool definePhase) {
     return engine.restartRequested || (definePhase && engine.gameStarted) || engine.quitRequested;

@@ -7,14 +7,16 @@
 #include <sstream>
 
 #include "platform/autoplay.h"
+#include "platform/end_request.h"
 #include "platform/local_time.h"
 
 namespace {
 
 struct Headless {
-    uint32_t now = 0;
+    uint64_t now = 0;   // never wraps: the engine sees its low 32 bits
     LocalTime clockStart;   // the local time when `now` was 0
-    uint32_t maxTime = 600000;
+    uint64_t maxTime = 600000;
+    uint64_t paidSteps = 0;   // the steps whose virtual time is paid or forgiven
     int timerPeriod = 0;
     uint32_t nextTimer = 0;
     std::deque<Message> queue;
@@ -22,51 +24,86 @@ struct Headless {
 
 Headless headless;
 
-void Advance(uint32_t ms) {
+// The virtual cost of the engine's work: a step (of the script or of a modal loop) takes
+// 10 µs, so that a run that never waits still reaches --max-time. It is paid in whole
+// milliseconds, one for every 100 steps; a sleep forgives the steps not paid yet, so that
+// the polling inside a loop that sleeps or waits for a deadline costs nothing and such a
+// loop lasts as long as in the window.
+constexpr uint64_t kStepsPerMs = 100;
+
+// Reaching --max-time asks the engine to end at its next step; a loop that only sleeps
+// and never takes one ends here, a little later, without the orderly end.
+constexpr uint64_t kLastGraceMs = 10000;
+
+void Advance(uint64_t ms) {
     headless.now += ms;
-    if (headless.now >= headless.maxTime) throw EngineExit{3};
+    if (headless.now < headless.maxTime) return;
+    RequestEnd(3);
+    if (headless.now >= headless.maxTime + kLastGraceMs) throw EngineExit{3};
+}
+
+// The next payment is due when a whole millisecond of steps is unpaid, unless a request
+// to end has made the steps due at once.
+void NextPaymentDue() {
+    uint64_t due = stepCount.due.load();
+    if (due != 0) stepCount.due.compare_exchange_strong(due, headless.paidSteps + kStepsPerMs);
+}
+
+void StepsDue() {
+    uint64_t ms = (stepCount.steps - headless.paidSteps) / kStepsPerMs;
+    headless.paidSteps += ms * kStepsPerMs;
+    NextPaymentDue();
+    Advance(ms);
 }
 
 void CreateWindow(int, int) {}
 void ShowWindow(bool) {}
 void SetTitle(const std::string&) {}
 void SetClientSize(int, int) {}
-// Only an autoplay file can ask for a shot of the frame.
+// Only an autoplay file can ask for a shot of the frame. Showing a frame takes the window
+// about a millisecond, and so it does here: an effect whose frames never sleep lasts
+// about as long as in the window, and a loop of frames reaches --max-time soon.
 void Present(const FrameView& frame) {
     if (AutoplayRunning()) RememberFrame(frame);
+    Advance(1);
 }
 void SetMenuBar(const std::vector<MenuItem>*) {}
 void SetMenuChecked(int, bool) {}
 void ShowMenuBar(bool) {}
 bool SetFullScreen(bool) { return true; }
 
+uint32_t NowMs() { return uint32_t(headless.now); }
+
 bool Poll(Message* out) {
     if (headless.queue.empty())
-        AutoplayPump(headless.now, playerWaitDepth > 0, true, headless.queue);
+        AutoplayPump(NowMs(), playerWaitDepth > 0, true, headless.queue);
     if (!headless.queue.empty()) {
         *out = headless.queue.front();
         headless.queue.pop_front();
         TrackMessage(*out);
         return true;
     }
-    if (headless.timerPeriod > 0 && int32_t(headless.now - headless.nextTimer) >= 0) {
+    if (headless.timerPeriod > 0 && int32_t(NowMs() - headless.nextTimer) >= 0) {
         // Like a desktop's timer, ticks that fall behind are merged into one.
-        headless.nextTimer = headless.now + uint32_t(headless.timerPeriod);
+        headless.nextTimer = NowMs() + uint32_t(headless.timerPeriod);
         *out = Message{MsgType::Timer, 1, 0, 0};
         return true;
     }
-    // Nothing to do: time goes on, so that every waiting loop ends.
-    Advance(1);
     return false;
 }
 
-uint32_t NowMs() { return headless.now; }
 LocalTime LocalNow() { return AddSeconds(headless.clockStart, headless.now / 1000); }
-void Sleep(uint32_t ms) { Advance(ms); }
+void Sleep(uint32_t ms) {
+    if (ms > 0) {
+        headless.paidSteps = stepCount.steps;
+        NextPaymentDue();
+    }
+    Advance(ms);
+}
 
 void StartTimer(int period) {
     headless.timerPeriod = period;
-    headless.nextTimer = headless.now + uint32_t(period);
+    headless.nextTimer = NowMs() + uint32_t(period);
 }
 void StopTimer() { headless.timerPeriod = 0; }
 
@@ -149,5 +186,9 @@ const Host* OpenHeadlessHost(const HostOptions& options) {
     headless = Headless{};
     headless.maxTime = options.maxTimeMs;
     headless.clockStart = options.clockStart ? *options.clockStart : RealLocalTime();
+    ForgetEndRequest();
+    headless.paidSteps = stepCount.steps;
+    stepCount.due = headless.paidSteps + kStepsPerMs;
+    stepCount.onDue = StepsDue;
     return &kHeadlessHost;
 }

@@ -2,3 +2,4 @@
 
 const Host* host = nullptr;
 int playerWaitDepth = 0;
+StepCount stepCount;

@@ -2,6 +2,7 @@
 // the Qt window host and the headless host; one is chosen at start and never changes.
 // Everything here runs on the engine's (main) thread.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -147,3 +148,15 @@ struct PlayerWait {
     PlayerWait(const PlayerWait&) = delete;
     PlayerWait& operator=(const PlayerWait&) = delete;
 };
+
+// The engine's work, counted in steps: a step of the script or a turn of a modal loop.
+// When `steps` reaches `due` the engine calls StepsDue, which calls `onDue`: there the
+// headless host charges the virtual time they cost and sets the next `due`. A request
+// to end the run (platform/end_request.h) sets `due` to 0: the engine sees it at its
+// next step.
+struct StepCount {
+    uint64_t steps = 0;
+    std::atomic<uint64_t> due{UINT64_MAX};
+    void (*onDue)() = nullptr;
+};
+extern StepCount stepCount;

@@ -7,6 +7,7 @@
 #include "engine/main_loop.h"
 #include "platform/audio_out.h"
 #include "platform/autoplay.h"
+#include "platform/end_request.h"
 #include "platform/files.h"
 #include "platform/headless_host.h"
 #include "platform/host.h"
@@ -145,6 +146,7 @@ int main(int argc, char** argv) {
 #endif
     }
     OpenAudioOut(options.audioOutFile);
+    CatchEndSignals();
     int status = RunEngine(options);
     CloseAudioOut(host->NowMs());
     return status;

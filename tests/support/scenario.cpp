@@ -115,3 +115,36 @@ RunResult RunProgram(const std::vector<std::string>& args, const std::string& cw
     unlink(errName);
     return r;
 }
+
+int StartProgram(const std::vector<std::string>& args, const std::vector<std::string>& environment) {
+    auto name = [](const std::string& v) { return v.substr(0, v.find('=') + 1); };
+    std::vector<std::string> vars;
+    for (const std::string& v : environment)
+        if (v.back() != '=') vars.push_back(v);
+    for (char** e = environ; *e; ++e) {
+        bool replaced = false;
+        for (const std::string& v : environment) replaced = replaced || name(*e) == name(v);
+        if (!replaced) vars.push_back(*e);
+    }
+    std::vector<std::string> copies = args;
+    std::vector<char*> argv, envp;
+    for (std::string& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (std::string& v : vars) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+int WaitForExit(int pid) {
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}

@@ -41,6 +41,12 @@ private:
 
 // Runs a program with arguments and captures both streams.
 RunResult RunProgram(const std::vector<std::string>& argv, const std::string& cwd = "");
+// Starts a program beside the test, its streams thrown away, with `environment`
+// (NAME=value; NAME= alone removes the name) in place of the test's own values; -1 when
+// it cannot start.
+int StartProgram(const std::vector<std::string>& argv, const std::vector<std::string>& environment = {});
+// Waits for a started program to end: its exit status, 128 + the signal that killed it.
+int WaitForExit(int pid);
 
 // The whole file's bytes; empty when it cannot be read.
 std::string Slurp(const std::string& path);

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "platform/autoplay.h"
+#include "platform/end_request.h"
 #include "platform/local_time.h"
 #include "platform/qt/qt_window.h"
 #include "platform/text_conv.h"
@@ -59,9 +60,12 @@ void Queue(const Message& m) { qt.queue.push_back(m); }
 
 void ProcessEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
+// Counted from the host's opening, as the headless clock is: an autoplay file's first
+// `after MS` counts from the start of the game in a window too.
+std::chrono::steady_clock::time_point openedAt = std::chrono::steady_clock::now();
+
 uint32_t NowMs() {
-    // Like the platform's millisecond clock: counted from an arbitrary start, wrapping.
-    auto since = std::chrono::steady_clock::now().time_since_epoch();
+    auto since = std::chrono::steady_clock::now() - openedAt;
     return uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
 }
 
@@ -84,6 +88,13 @@ int RunModal(QDialog& dialog) {
     dialog.show();
     dialog.raise();
     dialog.activateWindow();
+    // A request to end the run (a signal) closes the dialog, as Esc would, so that the
+    // engine reaches its next step and ends there.
+    QTimer endWatch;
+    QObject::connect(&endWatch, &QTimer::timeout, &dialog, [&dialog] {
+        if (EndRequested()) dialog.done(QDialog::Rejected);
+    });
+    endWatch.start(50);
     int result = dialog.exec();
     if (qt.window && qt.window->isVisible()) qt.window->activateWindow();
     return result;
@@ -201,8 +212,9 @@ bool Poll(Message* out) {
         *out = Message{MsgType::Timer, 1, 0, 0};
         return true;
     }
-    // Nothing pending: give the processor away for a moment rather than spin.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Nothing pending: at once, as the platform's own poll answers. A loop that polls
+    // between frames or rows (kind 90 polls once a row) would otherwise take a
+    // millisecond a poll; the loops that wait rest between their polls themselves.
     return false;
 }
 
@@ -557,6 +569,7 @@ const Host* OpenQtHost(const HostOptions&, int* argc, char** argv, std::string* 
     // On a high-density desktop the whole window scales by a whole factor, so the game's
     // pixels stay square and sharp.
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
+    openedAt = std::chrono::steady_clock::now();
     previousHandler = qInstallMessageHandler(StartupMessages);
     qt.app = new QApplication(*argc, argv);
     qInstallMessageHandler(previousHandler);
