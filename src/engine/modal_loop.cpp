@@ -31,6 +31,18 @@ void DiscardPendingMessages(bool (*match)(const Message&)) {
     posted = std::move(kept);
 }
 
+bool TakePendingMessage(MsgType type) {
+    std::deque<Message> kept;
+    bool found = false;
+    Message m;
+    while (TakeMessage(&m)) {
+        if (!found && m.type == type) found = true;
+        else kept.push_back(m);
+    }
+    posted = std::move(kept);
+    return found;
+}
+
 ModalLoop::ModalLoop(bool playerWait) : playerWait(playerWait) {
     if (playerWait) ++playerWaitDepth;
 }

@@ -14,6 +14,9 @@ void PostToWindow(const Message& m);
 bool TakeMessage(Message* m);
 // Removes the pending messages that `match` picks; the others stay in their order.
 void DiscardPendingMessages(bool (*match)(const Message&));
+// Takes the first pending message of this type out of the queue, unhandled, the others
+// keeping their order; false when there is none.
+bool TakePendingMessage(MsgType type);
 
 // What every modal loop leaves for: a reset due now, a restart or the end of the run.
 inline bool ModalLoopMustEnd() { return engine.resetPending || engine.restartRequested || engine.quitRequested; }

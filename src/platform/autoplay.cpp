@@ -38,6 +38,7 @@ struct Autoplay {
     int pointerX = 0, pointerY = 0;
     std::vector<uint8_t> frame;
     int frameW = 0, frameH = 0, frameStride = 0;
+    const AutoplayField* field = nullptr;   // the text field open now
 };
 
 Autoplay autoplay;
@@ -140,8 +141,20 @@ bool ParseEvent(std::vector<std::string> w, const std::string& rawLine, Event* e
     return false;
 }
 
+void PushKey(std::deque<Message>& out, const Event& e, bool press, bool release);
+
+// Answers wait for their boxes; texts for their dialogs, unless a text field is open.
 bool IsReserved(const Event& e) {
-    return e.kind == EventKind::Answer || e.kind == EventKind::Type;
+    return e.kind == EventKind::Answer || (e.kind == EventKind::Type && !autoplay.field);
+}
+
+bool IsFieldKey(int key) { return key == Key::Tab || key == Key::Enter || key == Key::Escape; }
+
+// A key pressed while the text field has the focus.
+void PushFieldKey(std::deque<Message>& out, const Event& e) {
+    if (IsFieldKey(e.value)) out.push_back({MsgType::FieldKey, e.value, 0, 0});
+    else if (e.character) autoplay.field->add(std::string(1, char(e.character)));
+    else PushKey(out, e, true, true);
 }
 
 // The next event that player input may deliver: answers and texts wait for their boxes.
@@ -180,7 +193,10 @@ void Deliver(Event& e, uint32_t now, std::deque<Message>& out) {
     case EventKind::Wheel:
         out.push_back({MsgType::Wheel, e.value, autoplay.pointerX, autoplay.pointerY});
         break;
-    case EventKind::Key: PushKey(out, e, true, true); break;
+    case EventKind::Key:
+        if (autoplay.field) PushFieldKey(out, e);
+        else PushKey(out, e, true, true);
+        break;
     case EventKind::Down: PushKey(out, e, true, false); break;
     case EventKind::Up: PushKey(out, e, false, true); break;
     case EventKind::Menu: out.push_back({MsgType::Command, e.value, 0, 0}); break;
@@ -191,6 +207,11 @@ void Deliver(Event& e, uint32_t now, std::deque<Message>& out) {
         autoplay.waitUntilMs = now + uint32_t(e.value);
         break;
     case EventKind::Type:
+        if (autoplay.field) {
+            autoplay.field->replace(e.text);
+            out.push_back({MsgType::FieldKey, Key::Enter, 0, 0});
+        }
+        break;
     case EventKind::Answer: break;
     }
 }
@@ -332,6 +353,20 @@ bool AutoplayTakeText(std::string* text) {
     return TakeReserved(EventKind::Type, [&](const Event& e) { *text = e.text; });
 }
 
+bool AutoplayTakeDialogInput(DialogInput* in) {
+    for (size_t i = autoplay.next; i < autoplay.events.size(); ++i) {
+        Event& e = autoplay.events[i];
+        if (e.used || e.kind == EventKind::Answer) continue;
+        if (e.kind != EventKind::Type && e.kind != EventKind::Key) return false;
+        e.used = true;
+        *in = DialogInput{e.kind == EventKind::Type, e.text, e.value, e.character};
+        return true;
+    }
+    return false;
+}
+
+void SetAutoplayField(const AutoplayField* field) { autoplay.field = field; }
+
 void TrackMessage(const Message& m) {
     switch (m.type) {
     case MsgType::KeyDown: case MsgType::SysKeyDown:
@@ -344,6 +379,9 @@ void TrackMessage(const Message& m) {
     case MsgType::RButtonDown: case MsgType::RButtonUp:
         autoplay.pointerX = m.x;
         autoplay.pointerY = m.y;
+        // The left button is held as a key is (its virtual key is 1).
+        if (m.type == MsgType::LButtonDown) autoplay.held[1] = true;
+        if (m.type == MsgType::LButtonUp) autoplay.held[1] = false;
         break;
     default: break;
     }

@@ -24,6 +24,22 @@ bool AutoplayTakeAnswer(BoxAnswer* answer);
 const char* AnswerName(BoxAnswer a);
 // The text for the next input dialog, or false when none is queued.
 bool AutoplayTakeText(std::string* text);
+// The next input for the string-input dialog: a `type` event (its text) or a `key` event,
+// with nothing but answers for later boxes before it; false when another event is next.
+struct DialogInput {
+    bool typed = false;
+    std::string text;    // UTF-8
+    int key = 0, character = 0;
+};
+bool AutoplayTakeDialogInput(DialogInput* in);
+// While a text field is open, `type` replaces its text and presses Enter; Tab, Enter and
+// Escape come as FieldKey messages, and a key that types a character adds it to the field.
+// The host names how its field's text changes; null when no field is open.
+struct AutoplayField {
+    void (*replace)(const std::string& utf8);
+    void (*add)(const std::string& utf8);
+};
+void SetAutoplayField(const AutoplayField* field);
 bool AutoplayRunning();
 
 // Held keys and the pointer as the delivered messages leave them.

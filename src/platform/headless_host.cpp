@@ -121,9 +121,53 @@ void PointerPos(int* x, int* y) { TrackedPointer(x, y); }
 void WarpPointer(int x, int y) { TrackMessage(Message{MsgType::MouseMove, 0, x, y}); }
 int ColorDepth() { return 24; }
 
-bool InputText(const std::string&, const std::string&, std::string* text) {
-    AutoplayTakeText(text);
+// The file's `type` and `key` events fill the dialog, one after another while it refuses
+// what it is given. When the next event is neither, it closes as Escape closes it, or,
+// when Escape would not, with the text it holds.
+bool InputDialog(InputDialogSpec* spec) {
+    std::string field = spec->text;
+    DialogInput in;
+    while (AutoplayTakeDialogInput(&in)) {
+        if (!in.typed && in.key == Key::Escape) {
+            if (spec->escapeCloses) return false;
+            continue;
+        }
+        if (in.typed) field = in.text;
+        else if (in.key != Key::Enter) {
+            if (in.character) field += char(in.character);
+            continue;
+        }
+        if (!spec->accept || spec->accept(field, spec->context)) {
+            spec->text = field;
+            return true;
+        }
+    }
+    if (spec->escapeCloses) return false;
+    spec->text = field;
     return true;
+}
+
+// The field exists only as its text, which the file's events change.
+std::string fieldText;
+bool fieldOpen = false;
+const AutoplayField kField = {
+    [](const std::string& utf8) { fieldText = utf8; },
+    [](const std::string& utf8) { fieldText += utf8; },
+};
+
+void OpenTextField(const TextFieldSpec& spec) {
+    fieldText = spec.text;
+    fieldOpen = true;
+    SetAutoplayField(&kField);
+}
+void CloseTextField() {
+    fieldOpen = false;
+    fieldText.clear();
+    SetAutoplayField(nullptr);
+}
+std::string TextFieldText() { return fieldText; }
+void SetTextFieldText(const std::string& utf8) {
+    if (fieldOpen) fieldText = utf8;
 }
 
 void Minimize() {}
@@ -176,7 +220,8 @@ void DesktopSize(int* width, int* height) {
 const Host kHeadlessHost = {
     "headless", CreateWindow, ShowWindow, SetTitle, SetClientSize, Present, SetMenuBar,
     SetMenuChecked, ShowMenuBar, SetFullScreen, Poll, NowMs, LocalNow, Sleep, StartTimer,
-    StopTimer, MessageBox, KeyHeld, PointerPos, WarpPointer, ColorDepth, InputText, Minimize,
+    StopTimer, MessageBox, KeyHeld, PointerPos, WarpPointer, ColorDepth, InputDialog, OpenTextField,
+    CloseTextField, TextFieldText, SetTextFieldText, Minimize,
     SliderDialog, ListDialog, OpenDebugWindow, DesktopSize,
 };
 

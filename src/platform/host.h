@@ -13,6 +13,7 @@ enum class MsgType : uint8_t {
     LButtonDown, LButtonUp, RButtonDown, RButtonUp, MouseMove, Wheel,
     Timer, Close, Command, Paint, Size, Destroy,
     DisplayChange,   // the desktop's size changed; x, y: its new width and height
+    FieldKey,        // Tab, Enter or Escape pressed in the text field; param: the key
 };
 
 struct Message {
@@ -80,6 +81,28 @@ struct DebugWindowSpec {
     bool* open = nullptr;
 };
 
+// The string-input dialog: a prompt, a one-line field that takes the desktop's input
+// method, and one button.
+struct InputDialogSpec {
+    std::string title, prompt;   // UTF-8
+    std::string text;            // UTF-8: the field's text at start; the text confirmed
+    // Sizes in points (1/72 inch) of the dialog and of its field; 0: the dialog's own.
+    int dialogWidth = 0, dialogHeight = 0, fieldWidth = 0, fieldHeight = 0;
+    // Judges the text when the button or Enter is pressed; false: the player has been told
+    // why and the dialog stays open. Null accepts every text.
+    bool (*accept)(const std::string& utf8, void* context) = nullptr;
+    void* context = nullptr;
+    bool escapeCloses = false;   // Escape closes the dialog; otherwise it does nothing
+};
+
+// A text field inside the game screen.
+struct TextFieldSpec {
+    int left = 0, top = 0, width = 0, height = 0;   // game-screen pixels
+    int fontWidth = 0, fontHeight = 0;               // game-screen pixels; 0: the face's own
+    std::string face;   // UTF-8, a face name as the scripts give them
+    std::string text;   // UTF-8, the text it starts with
+};
+
 // A date and time on the local clock.
 struct LocalTime {
     int year = 1970, month = 1, day = 1;   // month 1 to 12
@@ -120,8 +143,16 @@ struct Host {
     void (*PointerPos)(int* x, int* y);
     void (*WarpPointer)(int x, int y);
     int (*ColorDepth)();
-    // A one-line text input dialog; false when cancelled. Texts are UTF-8.
-    bool (*InputText)(const std::string& title, const std::string& prompt, std::string* text);
+    // The string-input dialog, modal; false when Escape closed it (spec->text is then the
+    // text it started with).
+    bool (*InputDialog)(InputDialogSpec* spec);
+    // A one-line text field over the game screen, without a border, following its scaling,
+    // with the keyboard focus and the desktop's input method; Tab, Enter and Escape pressed
+    // in it come as FieldKey messages and do not reach it. At most one is open.
+    void (*OpenTextField)(const TextFieldSpec& spec);
+    void (*CloseTextField)();
+    std::string (*TextFieldText)();   // UTF-8
+    void (*SetTextFieldText)(const std::string& utf8);
     // Minimise the window (full screen is left until the window is restored).
     void (*Minimize)();
     // A modal dialog of sliders without buttons, closed by its close box or Esc; the

@@ -139,11 +139,12 @@ void ShowVersion() {
         return;
     }
     // The developer's variable tool: a variable number, then its new value.
-    std::string number, value;
+    InputDialogSpec number, value;
+    number.title = value.title = "文字列入力";
     PlayerWait wait;
-    if (!host->InputText("文字列入力", "", &number) || !host->InputText("文字列入力", "", &value)) return;
-    long n = std::strtol(number.c_str(), nullptr, 10);
-    if (n >= 0 && n < kVariableCount) vars.num[n] = int32_t(std::strtol(value.c_str(), nullptr, 10));
+    if (!host->InputDialog(&number) || !host->InputDialog(&value)) return;
+    long n = std::strtol(number.text.c_str(), nullptr, 10);
+    if (n >= 0 && n < kVariableCount) vars.num[n] = int32_t(std::strtol(value.text.c_str(), nullptr, 10));
 }
 
 }  // namespace

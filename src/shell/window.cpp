@@ -8,6 +8,7 @@
 #include "engine/readers.h"
 #include "engine/save_data.h"
 #include "engine/variables.h"
+#include "graphics/button_keys.h"
 #include "graphics/composition.h"
 #include "platform/files.h"
 #include "platform/host_options.h"
@@ -34,7 +35,7 @@ void HandleChar(int character) {
 constexpr int kF10 = 0x79;
 
 // False when the key is swallowed: F10 while the game reads the function keys.
-bool KeyPassesOn(int key) { return !(app.readingFunctionKeys && key == kF10); }
+bool KeyPassesOn(int key) { return !(buttonKeys.function && key == kF10); }
 
 void HandleKeyUp(int key) {
     if (!KeyPassesOn(key)) return;
@@ -145,6 +146,12 @@ void CmdCtrlalt() { input.ctrlAlt = true; }
 // minimizewindow
 void CmdMinimizewindow() { host->Minimize(); }
 
+// isfull %var
+void CmdIsfull() {
+    QueryNumTarget("構文エラー", "isfullの引数は数字変数です。") = app.fullScreen ? 1 : 0;
+    ApplyIntLimits();
+}
+
 }  // namespace
 
 void WindowProc(const Message& m) {
@@ -239,5 +246,6 @@ const CommandEntry kWindowCommandList[] = {
     {"minimizewindow", CmdMinimizewindow},
     {"createdebugwindow", CmdCreatedebugwindow},
     {"ctrlalt", CmdCtrlalt},
+    {"isfull", CmdIsfull},
 };
 const CommandTable windowCommands{kWindowCommandList};

@@ -23,7 +23,6 @@ struct AppRecord {
     bool modeSwitching = false;     // the engine itself changes the display mode
     bool menuRemoved = false;       // deletemenu: no menu bar at all, for the whole process
     bool fontListSuppressed = false;   // resetmenu, deletemenu: no font items this run
-    bool readingFunctionKeys = false;  // getfunction, btndef: F10 is a key of the game
     bool screenOwnedByPlugin = false;  // a plug-in or movie draws on the window itself
     std::string menuDumpPath;       // --menu-dump: the menu bar is written there at the end
 };

@@ -35,6 +35,7 @@ struct DisplaySettings {
     int32_t nextButtonNumber = -1;   // -1: unset, the first button takes textButtonStart
     int32_t textButtonStart = 1;     // textbtnstart
     int32_t linkColour = 0xFFFF00;   // linkcolor
+    int32_t linkActiveColour = 0x88FFFF;   // linkcolor: a hovered text button
 };
 extern DisplaySettings displaySettings;
 

@@ -9,6 +9,7 @@
 #include "text/ruby.h"
 #include "text/selection.h"
 #include "text/string_pictures.h"
+#include "text/text_input.h"
 #include "text/text_load.h"
 #include "text/text_save.h"
 #include "text/text_window.h"
@@ -18,7 +19,8 @@
 namespace {
 
 const CommandTable kCommands[] = {textWindowCommands, rubyCommands, textSpriteCommands, displayCommands,
-                                  waitCommands, backlogCommands, selectionCommands};
+                                  waitCommands, backlogCommands, selectionCommands, trapCommands,
+                                  inputQueryCommands, textInputCommands, textButtonCommands};
 
 void RestartDefaults() {
     ResetDisplayDefaults();

@@ -12,7 +12,6 @@
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -34,6 +33,7 @@
 #include "platform/autoplay.h"
 #include "platform/end_request.h"
 #include "platform/local_time.h"
+#include "platform/qt/qt_text_entry.h"
 #include "platform/qt/qt_window.h"
 #include "platform/text_conv.h"
 
@@ -321,26 +321,16 @@ int ColorDepth() {
     return s ? s->depth() : 24;
 }
 
-bool InputText(const std::string& title, const std::string& prompt, std::string* text) {
-    QInputDialog dialog(BoxParent());
-    dialog.setInputMode(QInputDialog::TextInput);
-    dialog.setWindowTitle(QString::fromStdString(title));
-    dialog.setLabelText(QString::fromStdString(prompt));
-    dialog.setTextValue(QString::fromStdString(*text));
-    bool automatic = AutoplayRunning();
-    if (automatic) {
-        std::string typed = *text;
-        AutoplayTakeText(&typed);
-        dialog.setTextValue(QString::fromStdString(typed));
-        QTimer::singleShot(kAutoAnswerMs, &dialog, [&dialog] { dialog.accept(); });
-    }
-    bool ok = RunModal(dialog) == QDialog::Accepted;
-    if (automatic)   // the prompt, when there is one, then the text as it was confirmed
-        WriteAutoplayRecord(title, (prompt.empty() ? "" : prompt + "\n") + dialog.textValue().toStdString(),
+bool InputDialog(InputDialogSpec* spec) {
+    bool ok = QtInputDialog(spec, BoxParent(), RunModal, kAutoAnswerMs);
+    if (AutoplayRunning())   // the prompt, when there is one, then the text as it was confirmed
+        WriteAutoplayRecord(spec->title, (spec->prompt.empty() ? "" : spec->prompt + "\n") + spec->text,
                             ok ? BoxAnswer::Ok : BoxAnswer::Cancel);
-    if (!ok) return false;
-    *text = dialog.textValue().toStdString();
-    return true;
+    return ok;
+}
+
+void OpenTextField(const TextFieldSpec& spec) {
+    if (qt.window) QtOpenTextField(spec, qt.window->View(), Queue);
 }
 
 void Minimize() {
@@ -528,7 +518,8 @@ const Host kQtHost = {
     "qt", CreateWindow, ShowWindow, SetTitle, SetClientSize, Present, SetMenuBar,
     SetMenuChecked, ShowMenuBar, SetFullScreen, Poll, NowMs, RealLocalTime, Sleep,
     StartTimer, StopTimer, MessageBox, KeyHeld, PointerPos, WarpPointer, ColorDepth,
-    InputText, Minimize, SliderDialog, ListDialog, OpenDebugWindow, DesktopSize,
+    InputDialog, OpenTextField, QtCloseTextField, QtTextFieldText, QtSetTextFieldText, Minimize,
+    SliderDialog, ListDialog, OpenDebugWindow, DesktopSize,
 };
 
 // While Qt starts, its messages are held back: a platform plugin that cannot reach the

@@ -107,6 +107,7 @@ void ScreenView::Button(QMouseEvent* e, bool down) {
     if (e->button() == Qt::LeftButton) type = down ? MsgType::LButtonDown : MsgType::LButtonUp;
     else if (e->button() == Qt::RightButton) type = down ? MsgType::RButtonDown : MsgType::RButtonUp;
     else return;
+    if (e->button() == Qt::LeftButton) held_[1] = down;   // the left button's virtual key
     QPoint g = ToGame(e->position());
     sink_({type, 0, g.x(), g.y()});
 }
