@@ -32,11 +32,21 @@ bool MakeDirectories(const std::string& path);
 bool MakeFolderOf(std::string_view cp932Name);
 
 // A private folder for this process (mode 0700) in the user's temporary directory,
-// with a trailing `/`; empty on failure.
+// with a trailing `/`; empty on failure. It stays locked until RemoveTree removes it.
 std::string MakePrivateTempDir();
 void RemoveTree(const std::string& path);
+// What killed runs left behind: the temporary files of atomic writes (NAME.tmpXXXXXX)
+// in the game folder, and the private temporary folders whose process is gone. Those of
+// the save folder go before the first write into it.
+void RemoveStaleTemporaries();
 
-// The per-user single-instance lock; false when another process holds it.
+// The save folder (CP932, as `savedir` names it; empty: none), read at every write.
+// Writes and removals of names relative to the game folder stay inside the game folder
+// or the save folder: a link that leads out is not followed for them (reads may).
+void WatchSaveFolder(const std::string* cp932Name);
+
+// The per-user single-instance lock, in the user's runtime folder or else in a folder
+// of mode 0700 that only this user owns; false when another process holds it.
 bool AcquireInstanceLock(const std::string& name);
 void ReleaseInstanceLock();
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/engine_state.h"
 #include "engine/main_loop.h"
 #include "platform/audio_out.h"
 #include "platform/autoplay.h"
@@ -129,6 +130,8 @@ int main(int argc, char** argv) {
     if (!MakeDirectories(options.shotsDir)) return BadCommandLine("cannot make the folder " + options.shotsDir);
     SetShotsDir(options.shotsDir);
     if (!ChangeDirectory(gameDir)) return BadCommandLine("cannot enter the game folder " + gameDir);
+    RemoveStaleTemporaries();
+    WatchSaveFolder(&engine.saveDir);
 
     if (options.headless) {
         host = OpenHeadlessHost(options);
