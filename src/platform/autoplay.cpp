@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "platform/png_file.h"
@@ -249,6 +250,12 @@ bool KeyFromName(const std::string& name, int* key, int* character) {
         }
     }
     return false;
+}
+
+void ClearAutoplay() {
+    std::string shotsDir = std::move(autoplay.shotsDir);
+    autoplay = Autoplay{};
+    autoplay.shotsDir = std::move(shotsDir);
 }
 
 bool LoadAutoplayFile(const std::string& path, std::string* error) {

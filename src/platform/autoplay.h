@@ -8,6 +8,9 @@
 
 // Parses FILE; on failure *error names the line. Without a call, autoplay is off.
 bool LoadAutoplayFile(const std::string& path, std::string* error);
+// Back to no file, with no input delivered or held, as when the process started; for
+// runs one after another in one process. The shots folder stays.
+void ClearAutoplay();
 void SetShotsDir(const std::string& dir);
 
 // Delivers due events as messages into `out`. `playerWaiting` says whether the engine

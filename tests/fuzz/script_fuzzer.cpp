@@ -21,6 +21,7 @@
 #include "engine/read_logs.h"
 #include "engine/save_data.h"
 #include "engine/variables.h"
+#include "platform/autoplay.h"
 #include "platform/files.h"
 #include "platform/headless_host.h"
 #include "platform/host_options.h"
@@ -74,6 +75,7 @@ Outcome Run(const uint8_t* data, size_t size, bool fullPathOnly) {
     if (size > 0) WriteFileAtomic("0.txt", data, size);
 
     // Records that RunEngine does not reset itself.
+    ClearAutoplay();   // a click just delivered, keys held
     recordingHost = *OpenHeadlessHost(options);
     headlessMessageBox = recordingHost.MessageBox;
     recordingHost.MessageBox = RecordMessageBox;
@@ -88,6 +90,7 @@ Outcome Run(const uint8_t* data, size_t size, bool fullPathOnly) {
     readLogs = ReadLogs{};
     ClearReadLogs();
     input = InputState{};
+    app = AppRecord{};   // the window shown, the menu removed
     savePoint = SavePoint{};
     control = ControlState{};
     ClearTrapLabels();
