@@ -17,10 +17,11 @@
 
 TextSpeedDialogState textSpeedDialog;
 
-BoxAnswer ShowModalBox(const std::string& titleCp932, const std::string& textCp932, BoxButtons buttons) {
+BoxAnswer ShowModalBox(const std::string& titleCp932, const std::string& textCp932, BoxButtons buttons,
+                       BoxIcon icon) {
     host->StopTimer();
     PlayerWait wait;
-    BoxAnswer answer = host->MessageBox(Cp932ToUtf8(titleCp932), Cp932ToUtf8(textCp932), buttons, BoxIcon::None);
+    BoxAnswer answer = host->MessageBox(Cp932ToUtf8(titleCp932), Cp932ToUtf8(textCp932), buttons, icon);
     if (app.timerRunning) host->StartTimer(30);
     return answer;
 }

@@ -7,7 +7,8 @@
 #include "engine/module.h"
 
 // A modal box owned by the main window; the 30 ms timer pauses while it is open.
-BoxAnswer ShowModalBox(const std::string& titleCp932, const std::string& textCp932, BoxButtons buttons);
+BoxAnswer ShowModalBox(const std::string& titleCp932, const std::string& textCp932, BoxButtons buttons,
+                       BoxIcon icon = BoxIcon::None);
 
 // The text-speed dialog's range (settextspeed) and the speed it chose last, which the
 // text engine uses in the text-speed dialog mode.

@@ -177,7 +177,7 @@ void RunBacklogViewer() {
     TextWindow& tw = textWindow;
     tw.backlogHidesText = 1;
     if (backlog.pages.empty()) {
-        // The right-click menu's fifth voice belongs here; that menu is not built yet.
+        playMenuVoice(5);   // nothing to show: the sound of an item that cannot be chosen
         tw.backlogHidesText = 0;
         return;
     }

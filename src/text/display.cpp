@@ -125,9 +125,26 @@ void EnterTextGosub(bool page) {
     JumpToLabel(lineReading.textgosubLabel);
 }
 
+// The script position of the wait just met (st.i is past it) when the statement is the
+// main loop's copy of the line from there on; -1 when it cannot be found there (text
+// put in from a variable, a statement not from the script).
+int32_t WaitCharPosition(const Statement& st) {
+    if (st.i == 0) return -1;
+    const char* rest = reinterpret_cast<const char*>(st.s + st.i);
+    // The main loop adds the waits of linepage and linepage2 after the line's own text.
+    int32_t added = (lineReading.linepage ? 1 : 0) + (lineReading.linepage2 ? 1 : 0);
+    int32_t fromScript = int32_t(std::strlen(rest)) - added;
+    int32_t at = engine.scriptPos - fromScript - 1;
+    if (fromScript < 0 || at < 0 || at >= engine.scriptLength) return -1;
+    const char* script = engine.scriptText.data();
+    if (script[at] != char(st.s[st.i - 1]) || std::memcmp(script + at + 1, rest, size_t(fromScript)) != 0) return -1;
+    return at;
+}
+
 // Runs the click wait with wait cursor n placed for the next cell.
 void RunCursorWait(Statement& st, int n) {
     PlaceWaitCursor(n, st.x, st.y);
+    waitState.request.resumePosition = WaitCharPosition(st);
     ClickWait();
 }
 

@@ -52,6 +52,8 @@ void AutoNewline();
 // The current name tag for the backlog.
 void SetCurrentTag(std::string_view tag);
 
+// textclear: the page committed to the backlog, the text cleared, the cursor home.
+void TextClear();
 // A new page: no text button, the page-skip latch cleared.
 void ResetPageButtons();
 

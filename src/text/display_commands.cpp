@@ -146,7 +146,11 @@ void CmdPuttext() {
 }
 
 // textclear
-void CmdTextclear() {
+void CmdTextclear() { TextClear(); }
+
+}  // namespace
+
+void TextClear() {
     TextWindow& tw = textWindow;
     BacklogCommitPage();
     textCursor.column = textCursor.line = 0;
@@ -163,6 +167,8 @@ void CmdTextclear() {
         tw.windowShown = tw.windowInComposition = 1;
     }
 }
+
+namespace {
 
 // textspeed ms
 void CmdTextspeed() { textWindow.textSpeed = ReadExpression(); }

@@ -18,14 +18,6 @@ void ReadPageLength(ByteReader& in) {
     if (length >= 0 && size_t(length) < backlog.currentPage.size()) backlog.currentPage.resize(size_t(length));
 }
 
-// rmode: no record holds the right-click mode while the right-click menu is not built,
-// so the block holds the game-start value and a load leaves it alone.
-void WriteRightClickMode(ByteWriter& out) { out.I32(1); }
-void ReadRightClickMode(ByteReader& in) {
-    int32_t unused;
-    in.I32(&unused);
-}
-
 constexpr size_t kCursorStride = sizeof(WaitCursor);
 
 using G = SaveGroup;
@@ -34,7 +26,7 @@ const SaveField kFields[] = {
     SaveInt(G::TextStyle, 0, "bold", &tw.bold),
     SaveInt(G::TextStyle, 1, "shadow", &tw.shadow),
     SaveCustom(G::TextStyle, 2, "backlogPageLength", WritePageLength, ReadPageLength),
-    SaveCustom(G::TextStyle, 3, "rightClickMode", WriteRightClickMode, ReadRightClickMode),
+    // Place 3, rmode, is the shell's: the right-click menu's.
     SaveInt(G::TextStyle, 4, "textRed", &tw.textRed),
     SaveInt(G::TextStyle, 5, "textBlue", &tw.textBlue),
     SaveInt(G::TextStyle, 6, "textGreen", &tw.textGreen),

@@ -8,6 +8,7 @@
 #include "engine/engine_state.h"
 #include "engine/error.h"
 #include "engine/game_reset.h"
+#include "engine/labels.h"
 #include "engine/readers.h"
 #include "engine/variables.h"
 #include "graphics/sprites.h"
@@ -307,12 +308,14 @@ void ClickWait() {
     input.leftClicked = input.rightClicked = false;
     if (!waitState.autoClickOn && (SkipKeyHeld() || input.skipMode)) {
         req.waitCursor = 0;
+        req.resumePosition = -1;
         return;
     }
     if (req.waitCursor != 0) SaveCursorBackground(req);
     uint32_t t0 = host->NowMs();
     if (engine.resetPending) {
         req.waitCursor = 0;
+        req.resumePosition = -1;
         return;
     }
     ModalLoop loop(true);
@@ -340,9 +343,18 @@ void ClickWait() {
             (input.rightClicked || KeyDown(Key::Escape))) {
             while (KeyDown(Key::Escape) && loop.Turn(0)) {}
             input.rightClicked = false;
-            // The right-click menu is not built yet; a request that a menu command left
-            // (a reset, a load) still ends the wait.
-            if (engine.resetAtNextCommand || waitState.stateReplaced) return;
+            // The script's subroutine runs after the wait is left: the cursor goes first.
+            bool subroutine = control.rightClickGosub;
+            if (subroutine) {
+                RestoreCursorBackground(req);
+                req.waitCursor = 0;
+            }
+            runSystemMenu(-1);
+            if (subroutine || engine.resetAtNextCommand || waitState.stateReplaced) {
+                req.waitCursor = 0;
+                req.resumePosition = -1;
+                return;
+            }
         }
         // The window procedure keeps a wheel step's delta where the pointer's x goes.
         if (req.waitCursor != 0 && input.lastMessage == MsgType::Wheel && input.pointerX > 0) RunBacklogViewer();
@@ -354,6 +366,7 @@ void ClickWait() {
             break;
         }
     }
+    req.resumePosition = -1;
     if (reset) {
         RestoreCursorBackground(req);
         req.waitCursor = 0;

@@ -10,6 +10,9 @@ struct WaitRequest {
     int32_t waitCursor = 0;    // 0 none, 1 cursor 0 (click wait), 2 cursor 1 (page wait)
     int32_t waitCursorX = 0, waitCursorY = 0;
     int32_t waitIsPage = 0;    // 0 a click wait, 1 a page wait, 2 a selection
+    // Where a right-click subroutine returns: the wait's own `@` or `\`, so that the wait
+    // comes again and the rest of the line follows; -1: after the statement.
+    int32_t resumePosition = -1;
 };
 
 struct WaitState {
@@ -48,6 +51,10 @@ void ResetAutoclickForGame();
 
 // The click wait; uses and clears the wait request.
 void ClickWait();
+// The shell: what a right click (or Esc) in a click wait or a selection does, by the
+// right-click mode: the menu, the backlog, the script's subroutine or nothing (code -1);
+// a code of 0 or more runs that system call.
+inline Role<void(int32_t code)> runSystemMenu{"the right-click menu"};
 // Waits ms milliseconds; an interruptible wait (delay, !d) also ends on a click,
 // the skip key or skip mode. Enter pressed and released ends both kinds.
 void TimedWait(int32_t ms, bool interruptible);
