@@ -7,6 +7,7 @@
 #include "engine/roles.h"
 #include "engine/save_data.h"
 #include "graphics/bmp.h"
+#include "graphics/buttons.h"
 #include "graphics/composition.h"
 #include "graphics/effects.h"
 #include "graphics/image_load.h"
@@ -75,6 +76,7 @@ const ResetStep kLoadSteps[] = {
     {70, ReloadBackground},
     {80, ReloadStandingPictures},
     {90, ReloadSprites},
+    {100, ReloadButtonPicture},
     {120, ShowWholeScreen},
 };
 

@@ -1,5 +1,6 @@
 #include "graphics/graphics_module.h"
 
+#include "graphics/buttons.h"
 #include "graphics/composition.h"
 #include "graphics/effects.h"
 #include "graphics/filters.h"
@@ -10,17 +11,20 @@
 
 namespace {
 
-const CommandTable kCommands[] = {screenCommands, spriteCommands, effectCommands, filterCommands, imageCommands};
+const CommandTable kCommands[] = {screenCommands, spriteCommands, effectCommands, filterCommands, imageCommands,
+                                  buttonCommands};
 
 void RestartDefaults() {
     ResetGraphicsForRestart();
     ResetImageLoadSettings();
+    ResetButtonDefaults();
 }
 
 const ResetStep kResetSteps[] = {
     {12, ResetHiddenSpriteRange},
     {40, ResetScreenFlags},
     {41, ResetSpriteFlags},
+    {42, ResetButtonsForGame},
     {62, ResetEffectSpeed},
     {101, EmptyDirtyRect},
     {110, PresentBlackScreen},

@@ -1,6 +1,7 @@
 #include "graphics/graphics_save.h"
 
 #include "engine/byte_io.h"
+#include "graphics/buttons.h"
 #include "graphics/composition.h"
 #include "graphics/effects.h"
 #include "graphics/filters.h"
@@ -56,13 +57,6 @@ constexpr size_t kBarsAndNumbersBytes = (100 * 7 + 100 * 6) * sizeof(int32_t);
 void WriteBarsAndNumbers(ByteWriter& out) { out.bytes.resize(out.bytes.size() + kBarsAndNumbersBytes, 0); }
 void ReadBarsAndNumbers(ByteReader& in) { in.Skip(kBarsAndNumbersBytes); }
 
-// The button picture of btndef: buttons are not built yet, so none is saved or restored.
-void WriteButtonPicture(ByteWriter& out) { out.String(""); }
-void ReadButtonPicture(ByteReader& in) {
-    std::string unused;
-    ReadSavedString(in, &unused);
-}
-
 using G = SaveGroup;
 const SaveField kFields[] = {
     SaveInt(G::WindowEffect, 0, "windowEffect.kind", &effects.windowEffect.kind),
@@ -89,7 +83,7 @@ const SaveField kFields[] = {
 
     SaveBool(G::HiddenAndLookback, 0, "allSpritesHidden", &spriteState.allSpritesHidden),
 
-    SaveCustom(G::ButtonPicture, 0, "buttonPicture", WriteButtonPicture, ReadButtonPicture),
+    SaveString(G::ButtonPicture, 0, "buttonPicture", &buttonSettings.pictureSpec),
 
     SaveInt(G::EffectSpeed, 0, "effectSpeed", &effects.effectSpeed),
 

@@ -484,6 +484,7 @@ void CmdCselbtn() {
     const TextWindow& tw = textWindow;
     int64_t bytes = int64_t(CselEntry(entry, "cselbtn").text.size());
     Button b;
+    b.kind = ButtonKind::SelectionText;
     b.value = number;
     b.x = x;
     b.y = y;

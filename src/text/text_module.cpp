@@ -63,6 +63,7 @@ const Provision kProvides[] = {
     Provide(renderStringPicture, RenderStringPicture),
     Provide(drawSelectionTextButton, DrawSelectionTextButton),
     Provide(selectionTextButtonsChosen, FinishSelectionByButtons),
+    Provide(buttonWaitKeepsTextWindow, +[] { return textWindow.buttonWaitKeepsWindow != 0; }),
 };
 
 }  // namespace
