@@ -1,6 +1,7 @@
 // The engine run as a player's program: exit statuses, error reports, the autoplay
 // contract and the shots.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "platform/files.h"
 #include "support/scenario.h"
@@ -184,12 +185,14 @@ TEST(Spine, AudioOutIsAWaveOfEngineTime) {
 TEST(Spine, SecondInstanceIsRefused) {
     GameDir game;
     game.WriteScript("0.txt", std::string(kMinimal) + "end\n");
-    ASSERT_TRUE(AcquireInstanceLock("corvane-scenario-lock"));
-    RunResult r = game.Run({"--lock", "corvane-scenario-lock"});
+    // A name of this process's own: the suite also runs in a second process beside this one.
+    const std::string lock = "corvane-scenario-lock-" + std::to_string(getpid());
+    ASSERT_TRUE(AcquireInstanceLock(lock));
+    RunResult r = game.Run({"--lock", lock});
     ReleaseInstanceLock();
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "=== 起動エラー\n同時に二つ実行しないでください\n=== answer: ok\n");
-    EXPECT_EQ(game.Run({"--lock", "corvane-scenario-lock"}).status, 0);
+    EXPECT_EQ(game.Run({"--lock", lock}).status, 0);
 }
 
 TEST(Spine, DefineresetRunsTheDefineBlockAgain) {
