@@ -14,6 +14,7 @@
 #include "archive/lzss.h"
 #include "archive/picture_codec.h"
 #include "engine/engine_state.h"
+#include "platform/files.h"
 #include "platform/text_conv.h"
 
 namespace fs = std::filesystem;
@@ -68,24 +69,7 @@ bool ReadFile(const fs::path& path, std::vector<uint8_t>* out) {
 }
 
 void WriteFileReplacing(const fs::path& path, const std::vector<uint8_t>& bytes) {
-    fs::path temp = path;
-    temp += ".partial";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            fs::remove(temp, ignored);
-            throw Failure{path.string() + ": cannot be written"};
-        }
-    }
-    std::error_code ec;
-    fs::rename(temp, path, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        throw Failure{path.string() + ": cannot be written"};
-    }
+    if (!WritePathReplacing(path.string(), bytes.data(), bytes.size())) throw Failure{path.string() + ": cannot be written"};
 }
 
 ArchiveFlavour ParseFlavour(const std::string& s) {
@@ -153,6 +137,8 @@ uint64_t TableBytes(const ArchiveTable& t) {
 
 bool Plausible(const ArchiveTable& t, int prefix, uint64_t size, bool exact) {
     if (t.truncated || t.entries.size() != t.count) return false;
+    // An empty table is one only as the whole file; any two zero bytes would do else.
+    if (t.entries.empty()) return exact && TableBytes(t) == t.dataStart && uint64_t(prefix) + t.dataStart == size;
     for (const ArchiveTableEntry& e : t.entries)
         if (e.offset + prefix + e.storedLength > size) return false;
     return !exact || TableBytes(t) == t.dataStart;
@@ -178,7 +164,7 @@ OpenArchive Open(const std::string& file, const Options& o) {
                 return a;
             }
         }
-    throw Failure{file + ": not an archive of any flavour (try --flavour)"};
+    throw Failure{file + ": cannot be read: no flavour gives a consistent entry table (try --flavour)"};
 }
 
 bool ReadRange(const OpenArchive& a, uint64_t offset, uint64_t length, std::vector<uint8_t>* out) {
@@ -290,23 +276,36 @@ int Extract(const Options& o) {
             found[size_t(it - wanted.begin())] = true;
         }
         if (!done.emplace(folded, true).second) continue;   // the engine sees only the first
+        auto skip = [&](const std::string& why) {
+            std::fprintf(stderr, "%s: %s: %s; skipped\n", o.args[0].c_str(), DisplayName(e.name).c_str(), why.c_str());
+            ++failures;
+        };
         fs::path relative = SafeRelative(e.name);
         if (relative.empty()) {
-            std::fprintf(stderr, "%s: %s: name would leave the target folder; skipped\n", o.args[0].c_str(),
-                         DisplayName(e.name).c_str());
-            ++failures;
+            skip("name would leave the target folder");
+            continue;
+        }
+        if (!relative.has_filename()) {
+            skip("not a file name");
             continue;
         }
         std::string why = Decode(a, e, &bytes);
         if (!why.empty()) {
-            std::fprintf(stderr, "%s: %s: %s\n", o.args[0].c_str(), DisplayName(e.name).c_str(), why.c_str());
-            ++failures;
+            skip(why);
             continue;
         }
         fs::path target = base / relative;
-        std::error_code ec;
+        // A link inside the target folder is not followed out of it.
+        std::error_code baseError, folderError, ec;
+        fs::path realBase = fs::weakly_canonical(base, baseError);
+        fs::path realFolder = fs::weakly_canonical(target.parent_path(), folderError);
+        if (baseError || folderError ||
+            std::mismatch(realBase.begin(), realBase.end(), realFolder.begin(), realFolder.end()).first != realBase.end()) {
+            skip("its folder leads out of the target folder");
+            continue;
+        }
         fs::create_directories(target.parent_path(), ec);
-        WriteFileReplacing(target, bytes);
+        if (!WritePathReplacing(target.string(), bytes.data(), bytes.size())) skip("cannot be written");
     }
     for (size_t i = 0; i < wanted.size(); ++i)
         if (!found[i]) {

@@ -261,14 +261,17 @@ bool ReadWholeFile(std::string_view name, std::vector<uint8_t>* out) {
     return true;
 }
 
-bool WriteFileAtomic(std::string_view name, const void* data, size_t size) {
-    std::string path = ResolvePath(name);
-    if (!MayWrite(name, FolderPart(path))) return false;
-    // The lock held while it is written tells a start-up that the file is no leftover.
+namespace {
+
+// Writes the bytes to a new file `path` + `suffix` + six random characters, created
+// exclusively (a link planted there is never followed) and locked while it is written,
+// then renames it over `path`.
+bool ReplaceWhole(const std::string& path, const char* suffix, const void* data, size_t size) {
+    // The lock tells a start-up that the file is no leftover.
     std::string temp;
     int fd = -1;
     for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
-        temp = path + ".tmpXXXXXX";
+        temp = path + suffix + "XXXXXX";
         fd = ::mkstemp(temp.data());
         if (fd < 0) return false;
         if (!LockedWhileLinked(fd)) {
@@ -295,6 +298,17 @@ bool WriteFileAtomic(std::string_view name, const void* data, size_t size) {
     }
     ::unlink(temp.c_str());
     return false;
+}
+
+}  // namespace
+
+bool WriteFileAtomic(std::string_view name, const void* data, size_t size) {
+    std::string path = ResolvePath(name);
+    return MayWrite(name, FolderPart(path)) && ReplaceWhole(path, ".tmp", data, size);
+}
+
+bool WritePathReplacing(const std::string& path, const void* data, size_t size) {
+    return ReplaceWhole(path, ".partial", data, size);
 }
 
 bool AppendToFile(std::string_view name, const void* data, size_t size) {

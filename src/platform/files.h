@@ -57,6 +57,9 @@ int64_t PathFileSize(const std::string& path);
 bool ReadPathRange(const std::string& path, uint64_t offset, size_t size, std::vector<uint8_t>* out);
 // Writes the bytes to a new or truncated file, or after its end when `append`.
 bool WritePath(const std::string& path, const void* data, size_t size, bool append);
+// Writes the bytes to PATH.partialXXXXXX, a new file made in the same folder (a link
+// planted there is never followed), then renames it over PATH: whole or not at all.
+bool WritePathReplacing(const std::string& path, const void* data, size_t size);
 bool RemovePath(const std::string& path);
 // True when a file could be created under the name: a probe in its folder, removed again.
 bool CanCreateFile(std::string_view cp932Name);

@@ -1,10 +1,13 @@
 // corvane-arc as an author uses it: create, list, check, extract, scramble.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <random>
 #include <string>
 #include <vector>
 
+#include "archive_support.h"
 #include "engine/engine_state.h"
 #include "support/scenario.h"
 
@@ -133,6 +136,48 @@ TEST(ArchiveTool, CommandLine) {
         EXPECT_EQ(r.status, c.status) << c.mentions;
         EXPECT_NE(r.err.find(c.mentions), std::string::npos) << r.err;
     }
+}
+
+// Extraction writes only its own files: a link planted in the target folder is never
+// followed, an entry that cannot be written is reported and the others still come out.
+TEST(ArchiveTool, ExtractWritesOnlyItsOwnFiles) {
+    GameDir game, outside;
+    outside.WriteBytes("victim.txt", "outside");
+    game.WriteBytes("arc.cva", ArchiveBytes({{"a.txt", "first"},
+                                             {"dir\\", "not a file"},
+                                             {"link\\c.txt", "through the link"},
+                                             {"sub\\b.txt", "second"},
+                                             {"sub", "a folder's name"},
+                                             {"z.txt", "last"}}));
+    game.WriteBytes("back/keep", "");
+    ASSERT_EQ(symlink((outside.path() + "/victim.txt").c_str(), game.File("back/a.txt.partial").c_str()), 0);
+    ASSERT_EQ(symlink(outside.path().c_str(), game.File("back/link").c_str()), 0);
+    RunResult x = Tool({"extract", "arc.cva", "-C", "back"}, game.path());
+    EXPECT_EQ(x.status, 1) << x.err;
+    EXPECT_EQ(game.Read("back/a.txt"), "first");
+    EXPECT_EQ(game.Read("back/sub/b.txt"), "second");
+    EXPECT_EQ(game.Read("back/z.txt"), "last");
+    EXPECT_EQ(outside.Read("victim.txt"), "outside");
+    EXPECT_FALSE(outside.Exists("c.txt"));
+    for (const char* name : {"dir\\: ", "link\\c.txt: ", "sub: "}) EXPECT_NE(x.err.find(name), std::string::npos) << x.err;
+    EXPECT_EQ(RunProgram({"/usr/bin/find", game.File("back"), "-name", "*.partial?*"}).out, "") << "a temporary file is left";
+}
+
+// Without --flavour a file whose entry table no flavour reads consistently is not an
+// archive, even where two zero bytes would make an empty table; a real empty one is.
+TEST(ArchiveTool, AFileNoFlavourReadsIsUnreadableNotEmpty) {
+    GameDir game;
+    game.WriteBytes("zeros.cva", std::string("\0\0\0\0\0\x40", 6) + std::string(200, 'x'));
+    game.WriteBytes("empty.cva", ArchiveBytes({}));
+    for (const char* command : {"list", "check", "extract"}) {
+        RunResult r = Tool({command, "zeros.cva"}, game.path());
+        EXPECT_EQ(r.status, 1) << command;
+        EXPECT_NE(r.err.find("cannot be read"), std::string::npos) << command << ": " << r.err;
+        EXPECT_EQ(r.out, "") << command;
+    }
+    RunResult empty = Tool({"list", "empty.cva"}, game.path());
+    EXPECT_EQ(empty.status, 0) << empty.err;
+    EXPECT_EQ(empty.out, "");
 }
 
 }  // namespace
