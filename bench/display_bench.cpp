@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/main_loop.h"
 #include "engine/engine_state.h"
+#include "engine/main_loop.h"
 #include "graphics/composition.h"
 #include "platform/text_conv.h"
 #include "support/text_screen.h"

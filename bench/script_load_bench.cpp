@@ -5,7 +5,6 @@
 #include <string>
 
 #include "engine/dispatcher.h"
-#include "shell/modules.h"
 #include "engine/engine_state.h"
 #include "engine/game_reset.h"
 #include "engine/labels.h"
@@ -13,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/headless_host.h"
 #include "platform/host_options.h"
+#include "shell/modules.h"
 #include "support/scenario.h"
 
 namespace {

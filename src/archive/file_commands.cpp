@@ -79,7 +79,6 @@ void CmdFileexist() {
              (archiveSettings.enabled && LookupArchiveEntry(name, &entry));
 }
 
-
 }  // namespace
 
 const CommandEntry kFileCommandList[] = {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "archive/archive.h"
+#include "archive/library_cache.h"
 #include "archive/picture_codec.h"
 #include "engine/dispatcher.h"
 #include "engine/engine_state.h"
@@ -11,7 +12,6 @@
 #include "engine/readers.h"
 #include "platform/files.h"
 #include "platform/text_conv.h"
-#include "archive/library_cache.h"
 
 namespace {
 

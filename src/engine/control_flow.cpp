@@ -12,7 +12,6 @@
 #include "engine/roles.h"
 #include "engine/variables.h"
 
-
 namespace {
 
 inline char Byte() { return engine.scriptText[engine.scriptPos]; }

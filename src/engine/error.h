@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/text_conv.h"   // messages are written as UTF-8 literals through Utf8ToCp932
 #include "engine/module.h"
+#include "platform/text_conv.h"   // messages are written as UTF-8 literals through Utf8ToCp932
 
 // Shows the report (message, file and line, the last lines of the script) and ends
 // the program with status 1; never returns. `title` is UTF-8, `message` CP932.

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "engine/engine_state.h"
+#include "engine/module.h"
 #include "engine/read_logs.h"
 #include "engine/variables.h"
-#include "engine/module.h"
 
 struct Label {
     int32_t position;

@@ -32,7 +32,6 @@ struct TextCursor {
 };
 extern TextCursor textCursor;
 
-
 // CORVANE_FULL_PATH=1 in the environment, read once.
 bool FullPathFromEnvironment();
 

@@ -124,7 +124,6 @@ void CmdGetret() {
     }
 }
 
-
 }  // namespace
 
 std::string IniValue(std::string_view file, std::string_view section, std::string_view key) {

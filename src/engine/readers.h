@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/text_conv.h"
 #include "engine/engine_state.h"
+#include "platform/text_conv.h"
 
 constexpr int kMaxToken = 254;
 constexpr int kMaxNumberDigits = 18;

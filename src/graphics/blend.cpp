@@ -39,7 +39,6 @@ inline unsigned Mul(unsigned a, unsigned b) {
 // Row scratch: colour bytes of an 8-bit source, and one weight per byte.
 std::vector<uint8_t> colourRow, weightRow;
 
-
 uint8_t* Scratch(std::vector<uint8_t>& v, size_t n) {
     if (v.size() < n + 16) v.resize(n + 16);
     return v.data();
@@ -254,7 +253,6 @@ void AddPixels(uint8_t* d, const uint8_t* s, const uint8_t* m, uint8_t a, size_t
     for (; i < pixels; ++i, d += 3, s += 3)
         for (int k = 0; k < 3; ++k) d[k] = uint8_t(std::min(255u, Mul(d[k], m[i]) + Mul(s[k], a)));
 }
-
 
 // d = min(255, d + T(s, w)), one weight per pixel: the additive rotated draw.
 CORVANE_KERNEL

@@ -8,9 +8,9 @@
 #include "engine/error.h"
 #include "engine/readers.h"
 #include "graphics/blend.h"
-#include "graphics/screen_roles.h"
 #include "graphics/effects.h"
 #include "graphics/filters.h"
+#include "graphics/screen_roles.h"
 #include "graphics/sprites.h"
 #include "platform/host.h"
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "graphics/surface.h"
 #include "engine/module.h"
+#include "graphics/surface.h"
 
 struct DirtyRectangle {
     int32_t left = 0, top = 0, right = 0, bottom = 0;   // inclusive; all four 0: empty

@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/engine_state.h"
+#include "archive/library_cache.h"
 #include "engine/dispatcher.h"
+#include "engine/engine_state.h"
 #include "engine/error.h"
+#include "engine/modal_loop.h"
 #include "engine/readers.h"
 #include "engine/variables.h"
 #include "graphics/blend.h"
 #include "graphics/composition.h"
 #include "graphics/image_load.h"
 #include "platform/host.h"
-#include "archive/library_cache.h"
-#include "engine/modal_loop.h"
 
 EffectSettings effects;
 

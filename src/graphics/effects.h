@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "graphics/surface.h"
 #include "engine/module.h"
+#include "graphics/surface.h"
 
 struct EffectEntry {
     int32_t kind = -1;   // -1: undefined

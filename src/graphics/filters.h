@@ -3,8 +3,8 @@
 #pragma once
 #include <cstdint>
 
-#include "graphics/surface.h"
 #include "engine/module.h"
+#include "graphics/surface.h"
 
 struct FilterState {
     bool monoOn = false;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "archive/archive.h"
+#include "archive/library_cache.h"
 #include "archive/picture_codec.h"
 #include "archive/resource.h"
 #include "engine/byte_io.h"
@@ -20,7 +21,6 @@
 #include "platform/gif_decoder.h"
 #include "platform/jpeg_decoder.h"
 #include "platform/png_decoder.h"
-#include "archive/library_cache.h"
 
 ImageLoadSettings imageLoad;
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "graphics/surface.h"
 #include "engine/module.h"
+#include "graphics/surface.h"
 
 constexpr size_t kMaxPicturePlugins = 50;
 

@@ -8,9 +8,9 @@
 #include "engine/readers.h"
 #include "engine/variables.h"
 #include "graphics/composition.h"
-#include "graphics/screen_roles.h"
 #include "graphics/effects.h"
 #include "graphics/image_load.h"
+#include "graphics/screen_roles.h"
 #include "platform/host.h"
 
 namespace {

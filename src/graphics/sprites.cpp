@@ -8,8 +8,8 @@
 #include "engine/engine_state.h"
 #include "engine/error.h"
 #include "graphics/composition.h"
-#include "graphics/screen_roles.h"
 #include "graphics/effects.h"
+#include "graphics/screen_roles.h"
 #include "platform/host.h"
 
 SpriteState spriteState;

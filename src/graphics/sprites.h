@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/module.h"
 #include "graphics/composition.h"
 #include "graphics/surface.h"
-#include "engine/module.h"
 
 constexpr int kSpriteCount = 1000;
 constexpr int kSprite2Count = 256;

@@ -7,7 +7,6 @@
 #include "engine/environment_settings.h"
 #include "engine/module.h"
 
-
 struct ShellSettings {
     bool debugMode = false;        // debug.314: the version command sets variables
     std::string versionText;       // CP932

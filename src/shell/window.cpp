@@ -183,7 +183,6 @@ void WindowProc(const Message& m) {
     }
 }
 
-
 void PaintWindow() { PresentDisplay(); }
 
 void SetWindowTitle(const std::string& cp932) {

@@ -7,8 +7,8 @@
 
 #include "engine/input.h"
 #include "engine/modal_loop.h"
-#include "platform/host.h"
 #include "engine/module.h"
+#include "platform/host.h"
 
 struct AppRecord {
     bool fullScreen = false;
@@ -28,9 +28,7 @@ struct AppRecord {
 };
 extern AppRecord app;
 
-
 void WindowProc(const Message& m);
-
 
 // Copies DisplaySurface to the window.
 void PaintWindow();

@@ -1,10 +1,10 @@
 #include "sound/ogg_player.h"
 
+#include "archive/library_cache.h"
 #include "archive/resource.h"
 #include "corvane/cvogg.h"
 #include "platform/audio_out.h"
 #include "platform/files.h"
-#include "archive/library_cache.h"
 #include "sound/direct_sound.h"
 
 OggPlayer oggPlayer;

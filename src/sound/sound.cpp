@@ -6,14 +6,14 @@
 #include <mutex>
 
 #include "archive/archive.h"
+#include "archive/library_cache.h"
 #include "archive/resource.h"
 #include "engine/engine_state.h"
+#include "engine/environment_settings.h"
 #include "engine/error.h"
+#include "engine/modal_loop.h"
 #include "platform/files.h"
 #include "platform/host.h"
-#include "engine/environment_settings.h"
-#include "archive/library_cache.h"
-#include "engine/modal_loop.h"
 #include "sound/direct_sound.h"
 #include "sound/mci_players.h"
 #include "sound/mixer.h"

@@ -4,11 +4,11 @@
 
 #include "engine/dispatcher.h"
 #include "engine/engine_state.h"
+#include "engine/environment_settings.h"
 #include "engine/error.h"
 #include "engine/readers.h"
 #include "engine/variables.h"
 #include "platform/text_conv.h"
-#include "engine/environment_settings.h"
 #include "sound/direct_sound.h"
 #include "sound/mci_players.h"
 #include "sound/mixer.h"

@@ -5,17 +5,17 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/main_loop.h"
 #include "engine/engine_state.h"
+#include "engine/environment_settings.h"
 #include "engine/error.h"
 #include "engine/labels.h"
+#include "engine/main_loop.h"
+#include "engine/modal_loop.h"
 #include "engine/save_data.h"
 #include "engine/variables.h"
 #include "graphics/sprites.h"
-#include "platform/text_conv.h"
 #include "platform/host.h"
-#include "engine/environment_settings.h"
-#include "engine/modal_loop.h"
+#include "platform/text_conv.h"
 #include "text/backlog.h"
 #include "text/glyphs.h"
 #include "text/kinsoku.h"

@@ -2,14 +2,14 @@
 // the text speed and puttext.
 #include <string>
 
-#include "engine/main_loop.h"
 #include "engine/dispatcher.h"
 #include "engine/engine_state.h"
 #include "engine/error.h"
 #include "engine/game_reset.h"
+#include "engine/main_loop.h"
 #include "engine/readers.h"
-#include "graphics/composition.h"
 #include "engine/variables.h"
+#include "graphics/composition.h"
 #include "text/backlog.h"
 #include "text/display.h"
 #include "text/text_window.h"

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "graphics/surface.h"
 #include "engine/module.h"
+#include "graphics/surface.h"
 
 // One channel of the white-on-black scratch picture (white text: every channel the same).
 struct GlyphScratch {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/main_loop.h"
 #include "engine/engine_state.h"
+#include "engine/main_loop.h"
 #include "graphics/blend.h"
 #include "graphics/composition.h"
 #include "graphics/effects.h"
@@ -53,7 +53,6 @@ void EnsureTextLayer() {
     MakeSurface(&s, engine.screenWidth, engine.screenHeight, 24);
     textLayer.mask.assign(size_t(engine.screenWidth) * size_t(engine.screenHeight), 0);
 }
-
 
 void HideWindow(bool force) {
     TextWindow& tw = textWindow;

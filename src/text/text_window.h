@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "graphics/surface.h"
 #include "engine/module.h"
+#include "graphics/surface.h"
 
 struct SpriteFont {
     int32_t glyphWidth = -1;   // -1: no sprite font

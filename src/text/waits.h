@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "graphics/surface.h"
 #include "engine/module.h"
+#include "graphics/surface.h"
 
 struct WaitRequest {
     int32_t waitCursor = 0;    // 0 none, 1 cursor 0 (click wait), 2 cursor 1 (page wait)

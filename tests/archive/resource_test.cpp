@@ -4,12 +4,12 @@
 
 #include <cstdlib>
 
-#include "archive/resource.h"
+#include "archive/library_cache.h"
 #include "archive/picture_codec.h"
+#include "archive/resource.h"
 #include "archive_support.h"
 #include "engine/engine_state.h"
 #include "platform/files.h"
-#include "archive/library_cache.h"
 #include "support/in_game_dir.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "engine/variables.h"
 #include "engine/script_support.h"
+#include "engine/variables.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "engine/error.h"
 #include "engine/read_logs.h"
-#include "engine/variables.h"
 #include "engine/script_support.h"
+#include "engine/variables.h"
 
 namespace {
 

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "engine/dispatcher.h"
-#include "shell/modules.h"
 #include "engine/engine_state.h"
 #include "engine/labels.h"
 #include "engine/main_loop.h"
@@ -18,6 +17,7 @@
 #include "platform/headless_host.h"
 #include "platform/host_options.h"
 #include "shell/initialise.h"
+#include "shell/modules.h"
 #include "support/in_game_dir.h"
 #include "support/scenario.h"
 

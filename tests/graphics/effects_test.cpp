@@ -370,7 +370,6 @@ TEST(EffectKernels, MaskWipeMatchesTheFormula) {
     }
 }
 
-
 // The soft-mask formula for one frame, pixel by pixel.
 void PlainSoftMaskFrame(Surface& display, const Surface& next, const Surface& old, const Surface& mask,
                         std::vector<uint8_t>& done, const ClipRect& r, int p) {
@@ -390,7 +389,6 @@ void PlainSoftMaskFrame(Surface& display, const Surface& next, const Surface& ol
             }
         }
 }
-
 
 TEST(EffectKernels, SoftMaskMatchesTheFormulaAtEveryStep) {
     KernelFormGuard guard;

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "sound/sound_support.h"
 #include "support/save_file_reader.h"
 #include "support/scenario.h"
-#include "sound/sound_support.h"
 #include "support/screen_pictures.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "engine/main_loop.h"
 #include "engine/engine_state.h"
+#include "engine/main_loop.h"
 #include "platform/text_conv.h"
 #include "support/text_screen.h"
 #include "text/display.h"
