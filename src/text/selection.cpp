@@ -17,6 +17,7 @@
 #include "sound/sound.h"
 #include "text/backlog.h"
 #include "text/backlog_viewer.h"
+#include "text/clean_redraw.h"
 #include "text/draw_string.h"
 #include "text/glyphs.h"
 #include "text/text_window.h"
@@ -49,54 +50,6 @@ void NudgePointer() {
     int x = 0, y = 0;
     host->PointerPos(&x, &y);
     PostToWindow({MsgType::MouseMove, 0, x, y});
-}
-
-// The screen's rows top..bottom of CompositionSurface into DisplaySurface, x from left
-// to right (inclusive, clamped), and shown.
-void CopyComposed(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-    left = std::max(left, 0);
-    top = std::max(top, 0);
-    right = std::min(right, engine.screenWidth - 1);
-    bottom = std::min(bottom, engine.screenHeight - 1);
-    if (left > right || top > bottom) return;
-    CopyRect(DisplaySurface(), left, top, right - left + 1, bottom - top + 1, CompositionSurface(), left, top);
-    PresentDisplay();
-}
-
-// A pixel position as DrawStringAt takes it: negated. 0 or less would be a cell there,
-// so such a position is drawn at pixel 1.
-int32_t PixelOperand(int32_t pixel) { return -std::max(pixel, 1); }
-
-// How far a glyph may reach below and beside its cell: its size, the shadow.
-int32_t GlyphReachX(int32_t pitch, int32_t glyph) {
-    const TextWindow& tw = textWindow;
-    return std::max(pitch, glyph) + (tw.shadowOffsetSet ? std::abs(tw.shadowDx) : 1);
-}
-int32_t GlyphReachY(int32_t pitch, int32_t glyph) {
-    const TextWindow& tw = textWindow;
-    return std::max(pitch, glyph) + (tw.shadowOffsetSet ? std::abs(tw.shadowDy) : 0);
-}
-
-// Draws text with `draw` over a clean picture of `area`: drawing over the old text would
-// blend each redraw into the last, and the text would grow bolder with every move of the
-// highlight. Plain and outlined glyphs are drawn over a recomposed cell already.
-template <class F>
-void DrawOverCleanArea(ClipRect area, F draw) {
-    ClipRect window = ClampedWindowRect();
-    area.left = std::max(area.left, window.left);
-    area.top = std::max(area.top, window.top);
-    area.right = std::min(area.right, window.right);
-    area.bottom = std::min(area.bottom, window.bottom);
-    bool clean = textWindow.glyphMode == 0 && area.left <= area.right && area.top <= area.bottom;
-    bool composedWithText = TextWindowVisible();
-    // Without the window the composition has no text: it is the clean picture.
-    if (clean && !composedWithText) CopyComposed(area.left, area.top, area.right, area.bottom);
-    draw();
-    // With it, TextLayer holds the text as just drawn, and the composition shows it.
-    if (clean && composedWithText) {
-        Compose(&area);
-        CopyComposed(area.left, area.top, area.right, area.bottom);
-    }
 }
 
 // Where the entries stand and how they are drawn: in the text window's cells, or in the

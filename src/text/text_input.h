@@ -16,6 +16,13 @@ bool AllFullWidth(std::string_view cp932);
 // Empty, or digits with at most a leading minus sign.
 bool IsNumberText(std::string_view cp932);
 
+// What the button waits ask of the page's text buttons: the one under a point, one drawn
+// hovered (in the active link colour) or normal, all drawn normal.
+struct TextButtonHit;
+bool FindTextButton(int32_t x, int32_t y, TextButtonHit* hit);
+void DrawTextButton(int32_t index, bool hovered);
+void DrawTextButtonsNormal();
+
 extern const CommandTable inputQueryCommands;
 extern const CommandTable textInputCommands;
 extern const CommandTable textButtonCommands;

@@ -63,6 +63,9 @@ const Provision kProvides[] = {
     Provide(renderStringPicture, RenderStringPicture),
     Provide(drawSelectionTextButton, DrawSelectionTextButton),
     Provide(selectionTextButtonsChosen, FinishSelectionByButtons),
+    Provide(findTextButton, FindTextButton),
+    Provide(drawTextButton, DrawTextButton),
+    Provide(drawTextButtonsNormal, DrawTextButtonsNormal),
     Provide(buttonWaitKeepsTextWindow, +[] { return textWindow.buttonWaitKeepsWindow != 0; }),
 };
 

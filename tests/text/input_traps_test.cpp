@@ -298,3 +298,37 @@ TEST(InputTraps, Errors) {
         EXPECT_EQ(run.Message(), c.message) << c.line;
     }
 }
+
+TEST(TextButtons, Wait) {
+    // Text from (20, 20) in cells of 20 × 24: button 1 over the first two cells, button 2
+    // over cells 3 to 5 of the first line.
+    const std::string page = "setwindow 20,20,10,8,20,20,0,4,0,1,1,#000000,0,0,319,239\nbtndef \"\"\n"
+                             "<1はい>　<2いいえ>/\n";
+    struct Case {
+        const char* name;
+        const char* before;
+        const char* autoplay;
+        const char* result;
+    } cases[] = {
+        {"the first button", "", "click 30 25\n", "1"},
+        {"the second button", "", "click 100 40\n", "2"},
+        {"nothing there", "", "click 300 200\n", "0"},
+        {"a right click", "", "rclick 30 25\n", "-1"},
+        {"text buttons off", "textbtnoff\n", "click 30 25\n", "0"},
+        {"skip mode ends it", "", "menu 40006\n", "0"},
+        {"auto mode ends it by its time", "automode_time 300\n", "menu 40019\nwait 2000\n", "0"},
+        {"autoclick ends it by its time", "autoclick 200\n", "wait 2000\n", "0"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = Play(page + c.before + "resettimer\ntextbtnwait %0\ngettimer %1\nitoa $0,%0\nmesbox $0,\"v\"\n"
+                                             "itoa $1,%1\nmesbox $1,\"ms\"\nend\n",
+                           c.autoplay);
+        ASSERT_EQ(r.status, 0) << c.name << "\n" << r.err;
+        EXPECT_EQ(BoxText(r, "v"), c.result) << c.name;
+    }
+    RunResult r = Play(page + "automode_time 300\nresettimer\ntextbtnwait %0\ngettimer %1\nitoa $1,%1\nmesbox $1,\"ms\"\nend\n",
+                       "menu 40019\nwait 2000\n");
+    int ms = std::stoi(BoxText(r, "ms"));
+    EXPECT_GE(ms, 300);
+    EXPECT_LE(ms, 330);
+}
