@@ -2,8 +2,10 @@
 # The player types into the game: the string-input dialog refuses half-width text where
 # full width is asked and keeps its field; the text field lies over its rectangle of the
 # game screen, scaled with it in full screen, takes what is typed and gives it to the
-# script at Enter, and Escape empties it. No input method can be driven under Xvfb:
-# ASCII is typed, and the full-width rules are those the engine applies to any text.
+# script at Enter, and Escape empties it; a click trap ends a loop and the pointer is read
+# in game-screen pixels. No input method can be driven under Xvfb: xdotool types the
+# characters as keysyms of their own (ASCII and Japanese alike), and the full-width rules
+# are the engine's, applied to whatever text the widget returns, as to an IME's.
 . "$(dirname "$0")/window_lib.bash"
 
 start_desktop 1280x960
@@ -19,6 +21,16 @@ caption "field:"+$1
 click
 textfield $2,100,200,299,223,8,16,0
 caption "full:"+$2
+; a click trap cuts the animation short; the pointer is read where the click was
+trap *skip
+*anim
+wait 100
+goto *anim
+*skip
+getmousepos %0,%1
+itoa $3,%0
+itoa $4,%1
+caption "pos:"+$3+","+$4
 *loop
 wait 100
 goto *loop
@@ -72,6 +84,9 @@ xdotool key Escape
 xdotool type --delay 30 "ok"
 xdotool key Return
 wait_window "full:ok" >/dev/null
+sleep 0.3
+xdotool mousemove --window "$window" 400 300 click 1
+wait_window "pos:200,150" >/dev/null
 
 close_window "$window"
 wait_window "終了確認" >/dev/null
