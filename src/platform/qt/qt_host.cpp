@@ -302,7 +302,16 @@ bool KeyHeld(int key) {
     return AutoplayRunning() && TrackedKeyHeld(key);
 }
 
+// Where the pointer is now, in game pixels, also outside the window (not clamped); an
+// autoplay run's pointer is the file's.
 void PointerPos(int* x, int* y) {
+    if (!AutoplayRunning() && qt.window && qt.window->isVisible()) {
+        ScreenView* view = qt.window->View();
+        QPoint g = view->ToGame(QPointF(view->mapFromGlobal(QCursor::pos())));
+        *x = g.x();
+        *y = g.y();
+        return;
+    }
     *x = qt.pointerX;
     *y = qt.pointerY;
 }
