@@ -4,6 +4,7 @@
 
 #include "engine/script_support.h"
 #include "support/scenario.h"
+#include "support/screen_game.h"
 #include "text/text_input.h"
 #include "text/traps.h"
 
@@ -331,4 +332,36 @@ TEST(TextButtons, Wait) {
     int ms = std::stoi(BoxText(r, "ms"));
     EXPECT_GE(ms, 300);
     EXPECT_LE(ms, 330);
+}
+
+// Hovered, a text button is drawn in the active link colour, the others in the link colour;
+// leaving it draws it back, without the redraws blending.
+TEST(TextButtons, HoverColours) {
+    GameDir game;
+    ShotRun run = RunScreenGame(game,
+                                "setwindow 20,20,10,8,20,20,0,4,0,0,0,#000000,0,0,319,239\nbtndef \"\"\n"
+                                "linkcolor #ff0000,#0000ff\n<1はい>　<2いいえ>/\ntextbtnwait %0\n",
+                                "move 300 200\nshot rest\nmove 30 25\nshot hover\nmove 300 200\nmove 30 25\n"
+                                "move 300 200\nshot left\nclick 30 25\n",
+                                {"rest", "hover", "left"});
+    ASSERT_EQ(run.result.status, 0) << run.result.err;
+    auto count = [](const Picture& p, int left, int right, bool (*pick)(Rgb)) {
+        int n = 0;
+        for (int y = 20; y < 44; ++y)
+            for (int x = left; x <= right; ++x) n += pick(p.At(x, y)) ? 1 : 0;
+        return n;
+    };
+    auto red = [](Rgb c) { return c.r > 0 && c.b == 0; };
+    auto blue = [](Rgb c) { return c.b > 0 && c.r == 0; };
+    const Picture& rest = run["rest"];
+    const Picture& hover = run["hover"];
+    const Picture& left = run["left"];
+    EXPECT_GT(count(rest, 20, 59, red), 20);
+    EXPECT_EQ(count(rest, 20, 59, blue), 0);
+    EXPECT_GT(count(hover, 20, 59, blue), 20);
+    EXPECT_EQ(count(hover, 20, 59, red), 0);
+    EXPECT_GT(count(hover, 80, 139, red), 20);
+    // Back as it was at rest, pixel for pixel.
+    for (int y = 20; y < 44; ++y)
+        for (int x = 20; x < 140; ++x) ASSERT_EQ(left.At(x, y), rest.At(x, y)) << x << "," << y;
 }
