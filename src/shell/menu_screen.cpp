@@ -6,6 +6,8 @@
 #include "engine/input.h"
 #include "engine/modal_loop.h"
 #include "graphics/composition.h"
+#include "text/clean_redraw.h"
+#include "text/selection.h"
 #include "text/text_window.h"
 
 namespace {
@@ -13,30 +15,6 @@ namespace {
 constexpr uint32_t kKeyRepeatMs = 125;
 
 bool Reached(uint32_t deadline) { return int32_t(host->NowMs() - deadline) >= 0; }
-
-// The composed screen without the text window, multiplied channel by channel by the
-// look's colour, in CompositionSurface and on the screen.
-void ShadeScreen(int32_t colour) {
-    TextWindow& tw = textWindow;
-    int32_t kept = tw.windowInComposition;
-    tw.windowInComposition = 0;
-    Compose(nullptr);
-    tw.windowInComposition = kept;
-    Surface& s = CompositionSurface();
-    const uint8_t k[3] = {uint8_t(colour & 0xFF), uint8_t(colour >> 8 & 0xFF), uint8_t(colour >> 16 & 0xFF)};
-    for (int32_t y = 0; y < s.height; ++y) {
-        uint8_t* p = RowAt(s, y);
-        for (int32_t x = 0; x < s.width; ++x, p += 3) {
-            p[0] = T(p[0], k[0]);
-            p[1] = T(p[1], k[1]);
-            p[2] = T(p[2], k[2]);
-        }
-    }
-    ShowWithEffect(WholeScreen(), false);
-}
-
-// A pixel position as DrawStringAt takes it: negated; 0 would be a cell.
-int32_t PixelOperand(int32_t pixel) { return -std::max(pixel, 1); }
 
 // Characters DrawStringAt advances over: blanks do not advance.
 int32_t Advances(const std::string& text) {
@@ -106,14 +84,9 @@ void DrawMenuLine(const MenuScreen& screen, int32_t i, bool selected) {
     // The shaded picture under the line first: a glyph drawn over the old one would blend
     // into it. The glyphs reach a shadow column past their cells.
     int32_t reach = std::max(look.fontWidth - look.pitchX, 0) + 1;
-    int32_t left = std::max(line.x, 0), top = std::max(line.y, 0);
-    int32_t right = std::min<int64_t>(int64_t(line.x) + int64_t(Advances(line.text)) * look.pitchX + reach,
-                                      engine.screenWidth - 1);
-    int32_t bottom = std::min(line.y + look.pitchY - 1, engine.screenHeight - 1);
-    if (left <= right && top <= bottom)
-        CopyRect(DisplaySurface(), left, top, right - left + 1, bottom - top + 1, CompositionSurface(), left, top);
+    int64_t right = int64_t(line.x) + int64_t(Advances(line.text)) * look.pitchX + reach;
+    CopyComposed(line.x, line.y, int32_t(std::min<int64_t>(right, INT32_MAX)), line.y + look.pitchY - 1);
     DrawMenuText(line.text, line.x, line.y, selected ? look.selectedColour : line.colour);
-    PresentDisplay();
 }
 
 int32_t RunMenuScreen(MenuScreen& screen, const MenuLoopRules& rules) {

@@ -117,24 +117,6 @@ struct Layout {
     }
 };
 
-void ShadeScreen(int32_t colour) {
-    TextWindow& tw = textWindow;
-    int32_t kept = tw.windowInComposition;
-    tw.windowInComposition = 0;
-    Compose(nullptr);
-    tw.windowInComposition = kept;
-    Surface& s = CompositionSurface();
-    const uint8_t k[3] = {uint8_t(colour & 0xFF), uint8_t(colour >> 8 & 0xFF), uint8_t(colour >> 16 & 0xFF)};
-    for (int32_t y = 0; y < s.height; ++y) {
-        uint8_t* p = RowAt(s, y);
-        for (int32_t x = 0; x < s.width; ++x, p += 3) {
-            p[0] = T(p[0], k[0]);
-            p[1] = T(p[1], k[1]);
-            p[2] = T(p[2], k[2]);
-        }
-    }
-    ShowWithEffect(WholeScreen(), false);
-}
 
 // The loop both forms share, from the entries drawn on.
 int32_t RunLoop(Layout& lay, const std::string& chooseVoice, const std::string* cancelVoice) {
@@ -198,9 +180,9 @@ int32_t RunLoop(Layout& lay, const std::string& chooseVoice, const std::string* 
             highlighted = -1;
             if (was >= 0) lay.Draw(was, false);
             waitState.request.waitIsPage = 2;
-            // The right-click menu is not built yet; a request that a menu command left
-            // (a reset, a load) still ends the selection.
-            if (engine.resetAtNextCommand || waitState.stateReplaced) return -1;
+            waitState.request.resumePosition = -1;
+            runSystemMenu(-1);
+            if (control.rightClickGosub || engine.resetAtNextCommand || waitState.stateReplaced) return -1;
             // The entry under the pointer comes back highlighted.
             NudgePointer();
         }
@@ -215,6 +197,25 @@ void StartSelection() {
 }
 
 }  // namespace
+
+void ShadeScreen(int32_t colour) {
+    TextWindow& tw = textWindow;
+    int32_t kept = tw.windowInComposition;
+    tw.windowInComposition = 0;
+    Compose(nullptr);
+    tw.windowInComposition = kept;
+    Surface& s = CompositionSurface();
+    const uint8_t k[3] = {uint8_t(colour & 0xFF), uint8_t(colour >> 8 & 0xFF), uint8_t(colour >> 16 & 0xFF)};
+    for (int32_t y = 0; y < s.height; ++y) {
+        uint8_t* p = RowAt(s, y);
+        for (int32_t x = 0; x < s.width; ++x, p += 3) {
+            p[0] = T(p[0], k[0]);
+            p[1] = T(p[1], k[1]);
+            p[2] = T(p[2], k[2]);
+        }
+    }
+    ShowWithEffect(WholeScreen(), false);
+}
 
 int32_t SelectionLoop(const std::vector<std::string>& texts, int32_t column, int32_t line) {
     const SelectionSettings& s = selectionSettings;

@@ -43,6 +43,9 @@ struct MenuSelectionLook {
     std::string openVoice, moveVoice, chooseVoice, cancelVoice;   // CP932; empty: silent
 };
 int32_t MenuSelectionLoop(const std::vector<std::string>& texts, const MenuSelectionLook& look);
+// The screen composed without the text window and multiplied channel by channel by
+// colour (0xRRGGBB), in CompositionSurface and on the screen: what the menus stand on.
+void ShadeScreen(int32_t colour);
 
 // The defaults of a new run of the script (a restart).
 void ResetSelectionDefaults();

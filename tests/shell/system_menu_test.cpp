@@ -289,6 +289,34 @@ TEST(RightClickMenu, SubroutineModeAndLookbackMode) {
     EXPECT_GT(Count(look["viewer"], Area{8, 8, 8 + 6 * kPitchX, 20}, yellowish), 20);
 }
 
+TEST(RightClickMenu, FromASelection) {
+    // The selection's entries from the window's first line: at (8, 8 + 14 i).
+    auto entry = [](int i) { return "15 " + std::to_string(8 + i * kPitchY + 5); };
+    const std::string select = "selnum %0,\"あか\",\"あお\"\nitoa $0,%0\nmesbox $0,\"n\"\n";
+    struct Case {
+        const char* name;
+        std::string define, body, autoplay;
+        std::vector<std::string> boxes;
+        bool saved;
+    } cases[] = {
+        {"the menu left by Esc: the selection goes on", kMenu, select,
+         "rclick\nkey escape\nclick " + entry(1) + "\n", {"n:1"}, false},
+        {"a save from the selection", kMenu, select,
+         "rclick\nclick " + Item(0) + "\nclick " + Slot(0) + "\nclick " + kYes + "\nclick " + entry(0) + "\n",
+         {"n:0"}, true},
+        // The subroutine ends the selection without a choice; it returns after it.
+        {"rgosub ends the selection", "rgosub *rc\n",
+         "mov %0,5\n" + select + "end\n*rc\nmesbox \"in\",\"sub\"\nreturn\n", "rclick\n", {"sub:in", "n:5"}, false},
+    };
+    for (const Case& c : cases) {
+        GameDir game;
+        ShotRun run = RunScreenGame(game, kWindow + c.body, c.autoplay, {}, kLook + c.define);
+        ASSERT_EQ(run.result.status, 0) << c.name << "\n" << run.result.err;
+        EXPECT_EQ(BoxTexts(run.result), c.boxes) << c.name;
+        EXPECT_EQ(game.Exists("save1.dat"), c.saved) << c.name;
+    }
+}
+
 TEST(RightClickMenu, ConfirmationByKeys) {
     // おわり's question answered with the keys: はい ends the run, いいえ goes back to the
     // menu, which Esc leaves. From nothing picked every arrow picks はい.
