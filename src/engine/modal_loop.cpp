@@ -1,5 +1,6 @@
 #include "engine/modal_loop.h"
 
+#include <algorithm>
 #include <deque>
 
 #include "engine/main_loop.h"
@@ -9,6 +10,18 @@
 namespace {
 
 std::deque<Message> posted;
+
+// While the script runs without waiting, what comes meanwhile is kept as a queue keeps it:
+// one timer tick at most, and of pointer moves in a row only the last.
+bool Coalesced(const Message& m) {
+    if (m.type == MsgType::Timer)
+        return std::any_of(posted.begin(), posted.end(), [](const Message& p) { return p.type == MsgType::Timer; });
+    if (m.type == MsgType::MouseMove && !posted.empty() && posted.back().type == MsgType::MouseMove) {
+        posted.back() = m;
+        return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -31,15 +44,20 @@ void DiscardPendingMessages(bool (*match)(const Message&)) {
     posted = std::move(kept);
 }
 
+// A trap checks at every step: with nothing pending, nothing is moved or allocated.
 bool TakePendingMessage(MsgType type) {
-    std::deque<Message> kept;
     bool found = false;
+    for (auto it = posted.begin(); it != posted.end(); ++it)
+        if (it->type == type) {
+            posted.erase(it);
+            found = true;
+            break;
+        }
     Message m;
-    while (TakeMessage(&m)) {
+    while (host->Poll(&m)) {
         if (!found && m.type == type) found = true;
-        else kept.push_back(m);
+        else if (!Coalesced(m)) posted.push_back(m);
     }
-    posted = std::move(kept);
     return found;
 }
 
