@@ -3,6 +3,7 @@
 // table, and the errors.
 #include <gtest/gtest.h>
 
+#include "sound/sound_game.h"
 #include "support/screen_game.h"
 
 namespace {
@@ -468,5 +469,29 @@ TEST(Buttons, TheTextWindowAtTheStart) {
         const Picture& p = run["wait"];
         ASSERT_EQ(p.width, 320) << c.name;
         EXPECT_EQ(p.At(300, 220) == kGrey, c.hidden) << c.name;
+    }
+}
+
+TEST(Buttons, Btntime2WaitsForTheVoice) {
+    // A voice of 1.5 s on channel 0: btntime2 500 times out only when it has ended,
+    // btntime 500 at 500 ms; getbtntimer gives the timeout in both.
+    for (bool forVoice : {true, false}) {
+        SoundGame game;
+        WritePictures(game.dir);
+        game.Wav("voice.wav", SquareTone(44100 * 3 / 2, 2));
+        game.Run(kScreen + kFour + "dwave 0,\"voice.wav\"\nresettimer\n" + (forVoice ? "btntime2 500\n" : "btntime 500\n") +
+                     "btnwait %0\ngetbtntimer %1\n" + ShowResult(true) + "@T 2\n",
+                 "", "wait 3000\n");
+        ASSERT_EQ(game.result.status, 0) << game.result.err;
+        ASSERT_EQ(game.errors.size(), 1u) << game.result.err;
+        EXPECT_EQ(game.errors[0].text, "-2,500") << forVoice;
+        ASSERT_EQ(game.times.size(), 1u);
+        if (forVoice) {
+            EXPECT_GE(game.times[0], 1500);
+            EXPECT_LT(game.times[0], 1700);
+        } else {
+            EXPECT_GE(game.times[0], 500);
+            EXPECT_LT(game.times[0], 600);
+        }
     }
 }
