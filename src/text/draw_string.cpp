@@ -115,7 +115,6 @@ int32_t DrawStringAt(std::string_view text, int32_t* column, int32_t* line, int3
                 CopyRect(display, x, y, tw.pitchX + 2, tw.pitchY + 2, CompositionSurface(), x, y);
                 DrawPlainChar(display, clip, ch, x, y, colour, tw.glyphMode == 2);
             }
-            PresentDisplay();
             ++drawn;
         }
         if (tw.vertical) y += tw.pitchY;
@@ -131,6 +130,9 @@ int32_t DrawStringAt(std::string_view text, int32_t* column, int32_t* line, int3
             y += tw.pitchY;
         }
     }
+    // The string appears at once: one frame shows it, not one a character (a frame of a
+    // large screen costs the window host more than the glyphs do).
+    if (drawn > 0) PresentDisplay();
     tw.textRed = saved.red, tw.textGreen = saved.green, tw.textBlue = saved.blue;
     tw.glyphWidth = saved.gw, tw.glyphHeight = saved.gh;
     tw.pitchX = saved.px, tw.pitchY = saved.py;
