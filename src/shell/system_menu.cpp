@@ -31,6 +31,8 @@ namespace {
 
 SystemMenu& m = systemMenu;
 
+constexpr int32_t kMaxMenuMetric = 4096;
+
 // Set while the menu or one of its actions runs, whichever way it is left. The wait
 // that opened the menu waits no more while it runs: only the menu's own loops take the
 // player's input, and drawing a menu (whose effects pump messages) takes none of it.
@@ -312,6 +314,10 @@ void CmdMenusetwindow() {
     int32_t py = NextExpression();
     l.bold = NextExpression();
     l.shadow = NextExpression();
+    // Far beyond any screen; within it the menus' positions cannot overflow.
+    for (int32_t v : {w, h, px, py})
+        if (v < -kMaxMenuMetric || v > kMaxMenuMetric)
+            ReportError("エラー", Utf8ToCp932("menusetwindowのパラメータが範囲外です。"));
     l.fontWidth = w;
     l.fontHeight = h;
     l.pitchX = w + px;

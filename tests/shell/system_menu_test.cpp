@@ -221,6 +221,20 @@ TEST(RightClickMenu, ViewsOfThePage) {
     EXPECT_EQ(run["cleared"].At(4, 4), kBlack);
 }
 
+TEST(RightClickMenu, ModeVeylHidesTheLowSpritesWhileTheWindowIsErased) {
+    // Sprite 0 is one of the ten that mode_veyl leaves out while the menu hides the window.
+    for (bool veyl : {false, true}) {
+        GameDir game;
+        game.WriteBytes("red.bmp", SolidBmp(20, 20, kRed));
+        ShotRun run = RunScreenGame(game, kWindow + "lsp 0,\":c;red.bmp\",200,150\nprint 1\nあ@\n",
+                                    "rclick\nclick 150 125\nshot erased\nclick\nshot back\n", {"erased", "back"},
+                                    kLook + "rmenu \"けす\",windowerase\n" + (veyl ? "mode_veyl\n" : ""));
+        ASSERT_EQ(run.result.status, 0) << veyl << "\n" << run.result.err;
+        EXPECT_EQ(run["erased"].At(210, 160), veyl ? (Rgb{128, 128, 128}) : kRed) << veyl;
+        EXPECT_EQ(run["back"].At(210, 160), kRed) << veyl;
+    }
+}
+
 TEST(RightClickMenu, ModesAndSystemCalls) {
     struct Case {
         const char* name;
@@ -361,6 +375,8 @@ TEST(RightClickMenu, ErrorReports) {
         {"systemcall end", "", "systemcall end\n", "エラー", "systemcall命令へのパラメータが間違っています。"},
         {"menuselectcolor without #", "menuselectcolor #ff0000,00ff00,#0000ff\n", "", "エラー",
          "menuselectcolorのパラメータが違います。"},
+        {"menusetwindow beyond any screen", "menusetwindow 26,26,0,100000,0,0\n", "", "エラー",
+         "menusetwindowのパラメータが範囲外です。"},
     };
     for (const Case& c : cases) ExpectScreenGameError(c.define, c.body, c.title, c.text, c.name);
 }
