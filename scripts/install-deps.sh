@@ -10,7 +10,8 @@ packages=(
   lua5.4 zlib1g-dev
 )
 if [ "${1:-}" = "--tests" ]; then
-  packages+=(xvfb xauth xdotool imagemagick libx11-dev)
+  # llvm-14: the symbolizer that turns the sanitizers' reports into file and line.
+  packages+=(xvfb xauth xdotool imagemagick libx11-dev llvm-14)
 fi
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"

@@ -189,7 +189,8 @@ inline U8x16 Weaken(U8x16 w, uint16_t alpha) {
 
 // The kernels are built twice where the compiler can, and the wider form is chosen at
 // run time on processors that have it.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__) && \
+    !defined(__SANITIZE_THREAD__)
 #define CORVANE_KERNEL __attribute__((target_clones("avx2", "default")))
 #else
 #define CORVANE_KERNEL

@@ -35,6 +35,21 @@ bool fontconfigReady = false;
 std::map<std::string, LoadedFace*> facesByName;   // CP932 name without "@"
 std::map<std::string, LoadedFace*> facesByFile;
 
+// Freed when the process ends, so that a leak checker reports only real leaks. Fontconfig
+// itself stays: the window toolkit holds its caches to the end.
+struct FontsAtExit {
+    ~FontsAtExit() {
+        for (auto& [file, face] : facesByFile) {
+            FT_Done_Face(face->face);
+            delete face;
+        }
+        facesByFile.clear();
+        facesByName.clear();
+        if (library) FT_Done_FreeType(library);
+        library = nullptr;
+    }
+} fontsAtExit;
+
 bool StartLibraries() {
     if (!library && FT_Init_FreeType(&library) != 0) return false;
     if (!fontconfigReady) {

@@ -6,6 +6,12 @@
 #include <mutex>
 #include <vector>
 
+
+#if defined(__has_feature)
+#define CORVANE_HAS_FEATURE(x) __has_feature(x)
+#else
+#define CORVANE_HAS_FEATURE(x) 0
+#endif
 namespace {
 
 struct MixerVoice {
@@ -40,7 +46,11 @@ bool ValidVoice(int v) { return v >= 0 && v < kVoiceCount; }
 // sum[i] += gain * from[i] for n samples. Blocks of a fixed 16 let the compiler use
 // vector instructions at its default optimisation level; processors with AVX2 take
 // twice as many samples a step (the same multiply and add, so the same sums).
+// ThreadSanitizer's runtime starts after the resolvers of target_clones have run, and they
+// crash without it: a build for it has the one default form.
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__) && !CORVANE_HAS_FEATURE(thread_sanitizer)
 __attribute__((target_clones("avx2", "default")))
+#endif
 void AddScaled(float* __restrict sum, const int16_t* __restrict from, float gain, int n) {
     int i = 0;
     for (; i + 16 <= n; i += 16)

@@ -16,7 +16,8 @@ struct Bits {
     Bits& Put(uint32_t value, int n) {
         for (int i = n - 1; i >= 0; --i) {
             if (used % 8 == 0) bytes.push_back(0);
-            if ((value >> i) & 1) bytes.back() |= uint8_t(0x80 >> (used % 8));
+            // A field wider than the value starts with zero bits.
+            if (i < 32 && ((value >> i) & 1)) bytes.back() |= uint8_t(0x80 >> (used % 8));
             ++used;
         }
         return *this;

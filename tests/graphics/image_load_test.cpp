@@ -327,7 +327,8 @@ TEST_F(LoadFixture, ArchiveDirect) {
     };
     for (const auto& [name, message] : errors) {
         ImageObject o;
-        Report r = CatchReport([&] { LoadImage(o, name); });
+        const char* file = name;   // clang 14 cannot capture a structured binding
+        Report r = CatchReport([&] { LoadImage(o, file); });
         EXPECT_EQ(r.title, "エラー") << name;
         EXPECT_EQ(r.message, message) << name;
     }
