@@ -148,6 +148,31 @@ TEST(SaveMenu, WhereAClickChooses) {
     }
 }
 
+TEST(SaveMenu, KeysMoveThePointerFromSlotToSlot) {
+    // The slot is taken with Enter, then はい with the keys; the save shows which it was.
+    struct Case {
+        const char* name;
+        std::string keys;
+        int slot;
+    } cases[] = {
+        {"down from none: the first", "key down\n", 1},
+        {"up from none: the last", "key up\n", 9},
+        {"down twice", "key down\nkey down\n", 2},
+        {"up from the first: the last", "key down\nkey up\n", 9},
+        {"down from the last: the first", "key up\nkey down\n", 1},
+        // Held, the key repeats every 125 ms: the first slot at once, the second later.
+        {"held key repeats", "down down\nwait 200\nup down\n", 2},
+    };
+    for (const Case& c : cases) {
+        GameDir game;
+        ShotRun run = RunScreenGame(game, kScreen + "systemcall save\n", c.keys + "key enter\nkey left\nkey enter\n", {},
+                                    kLook);
+        ASSERT_EQ(run.result.status, 0) << c.name << "\n" << run.result.err;
+        for (int slot = 1; slot <= 9; ++slot)
+            EXPECT_EQ(game.Exists("save" + std::to_string(slot) + ".dat"), slot == c.slot) << c.name << ": " << slot;
+    }
+}
+
 TEST(SaveMenu, TwentySlotsAtMost) {
     GameDir game;
     // 8 × 8 glyphs in rows of 10: the title at y 10, twenty slots from y 30 to 229, 36
