@@ -196,7 +196,7 @@ void SliderDialog(SliderDialogSpec* spec) {
 // A `type` event picks the item with that text; an `answer` event closes the list
 // (cancel or ok), OK when there is none.
 bool ListDialog(const std::string&, const std::vector<std::string>& items, int* selected,
-                void (*)(), int) {
+                void (*)(), int, const std::string&) {
     std::string text;
     if (AutoplayTakeText(&text))
         for (size_t i = 0; i < items.size(); ++i)

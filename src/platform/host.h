@@ -159,9 +159,10 @@ struct Host {
     // final positions are left in spec->sliders.
     void (*SliderDialog)(SliderDialogSpec* spec);
     // A modal drop-down list with OK and Cancel; *selected is the item shown first and,
-    // on OK (true), the item chosen. `tick` as for SliderDialog.
+    // on OK (true), the item chosen. `tick` as for SliderDialog. okText (UTF-8) names the
+    // OK button; empty: "OK".
     bool (*ListDialog)(const std::string& title, const std::vector<std::string>& items,
-                       int* selected, void (*tick)(), int timerMs);
+                       int* selected, void (*tick)(), int timerMs, const std::string& okText);
     // The developer debug window, modeless, below the main window; false when the host
     // has none.
     bool (*OpenDebugWindow)(const DebugWindowSpec& spec);

@@ -175,7 +175,7 @@ void RunCdDriveDialog() {
             break;
         }
     PlayerWait wait;
-    if (!host->ListDialog("ＣＤドライブ選択", items, &selected, DialogTick, kTimerMs)) return;
+    if (!host->ListDialog("ＣＤドライブ選択", items, &selected, DialogTick, kTimerMs, "")) return;
     env.cdDrive = selected <= 0 || size_t(selected) > drives.size() ? "" : drives[size_t(selected) - 1];
     if (players.cdTrack != -1) {
         // The track asked for plays again, on the new drive.

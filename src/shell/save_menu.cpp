@@ -197,7 +197,8 @@ void DialogTick() {
 void RunSaveLoadDialog(bool load) {
     PlayerWait wait;
     int selected = 0;
-    host->ListDialog(load ? "ロードメニュー" : "セーブメニュー", {}, &selected, DialogTick, 30);
+    host->ListDialog(load ? "ロードメニュー" : "セーブメニュー", {}, &selected, DialogTick, 30,
+                     load ? "ロード" : "セーブ");
 }
 
 void ShrinkInto(const Surface& source, Surface* target, int32_t w, int32_t h) {

@@ -34,7 +34,8 @@ struct SlotChoice {
     std::string name;     // CP932
 };
 SlotChoice SaveLoadMenu(bool load);
-// IDD_SAVELOADDIALOG: titled for saving or loading; it saves and loads nothing.
+// IDD_SAVELOADDIALOG: titled and its OK button named for saving or loading; it saves and
+// loads nothing.
 void RunSaveLoadDialog(bool load);
 
 // getscreenshot's picture, or none.

@@ -434,7 +434,7 @@ void SliderDialog(SliderDialogSpec* spec) {
 }
 
 bool ListDialog(const std::string& title, const std::vector<std::string>& items, int* selected,
-                void (*tick)(), int timerMs) {
+                void (*tick)(), int timerMs, const std::string& okText) {
     QDialog dialog(BoxParent());
     dialog.setWindowTitle(QString::fromStdString(title));
     auto* layout = new QVBoxLayout(&dialog);
@@ -443,7 +443,7 @@ bool ListDialog(const std::string& title, const std::vector<std::string>& items,
     list->setCurrentIndex(*selected);
     layout->addWidget(list);
     auto* buttons = new QDialogButtonBox(&dialog);
-    buttons->addButton("OK", QDialogButtonBox::AcceptRole);
+    buttons->addButton(okText.empty() ? QString("OK") : QString::fromStdString(okText), QDialogButtonBox::AcceptRole);
     buttons->addButton("ｷｬﾝｾﾙ", QDialogButtonBox::RejectRole);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
