@@ -7,8 +7,9 @@
 //  3 the archive index built                      request; DirtyRect emptied
 //  4 screen and sprite flags                   11 the screen black; composition surfaces;
 //  5 all sound stopped, nothing fades              the text pixels
-//  6 save point, reset request, skip, auto,    12 sprite tables, standing names
-//    autoclick, effect speed, recorded sound   13 local variables
+//  6 save point, reset request, skip, auto,    12 sprite tables, standing names, the
+//    autoclick, right clicks on, effect           menu's mark of the erased window
+//    speed, recorded sound                     13 local variables
 //  7 the backlog emptied                       14 the jump to *start
 //  8 trap labels, the text window's fields     15 the call stack; the screen filters
 #include "engine/game_reset.h"
