@@ -153,7 +153,8 @@ inline void SkipLine(const char* s, int32_t from) {
     engine.scriptPos = lf ? int32_t(static_cast<const char*>(lf) - s) + 1 : engine.scriptLength;
 }
 
-void RunCondition(const DecodedCommand& d, const char* s, bool savePoints) {
+// `quiet`: no step duty armed and no read flags kept.
+void RunCondition(const DecodedCommand& d, const char* s, bool savePoints, bool quiet) {
     bool holds = Compare(d.comparison, ValueOf(d.left), ValueOf(d.operand));
     if (holds != (d.operation == Operation::If)) {
         SkipLine(s, d.conditionEnd);
@@ -162,7 +163,7 @@ void RunCondition(const DecodedCommand& d, const char* s, bool savePoints) {
     engine.scriptPos = d.conditionEnd;   // the rest of the line runs
     // The goto is the next step's command; with no trap to check and no read flags to
     // set, that step would only be counted, record a save point and jump.
-    if (d.thenGoto && !AnyStepDutyArmed() && mainLoop.readFlags.empty() && LabelTargetValid(d.gotoTarget)) {
+    if (d.thenGoto && quiet && LabelTargetValid(d.gotoTarget)) {
         ChargeStep();
         if (savePoints) RecordSavePoint(d.conditionEnd);
         TakeLabelTarget(d.gotoTarget);
@@ -172,7 +173,7 @@ void RunCondition(const DecodedCommand& d, const char* s, bool savePoints) {
 // Every decoded form but a handler: these read no more text and change nothing but
 // variables, the loop frames and the read position. Always inlined: it is the body of
 // the step loop.
-[[gnu::always_inline]] inline void RunStatement(const DecodedCommand& d, const char* s, bool savePoints) {
+[[gnu::always_inline]] inline void RunStatement(const DecodedCommand& d, const char* s, bool savePoints, bool quiet) {
     switch (d.operation) {
     case Operation::Handler: break;
     case Operation::Next:
@@ -180,7 +181,7 @@ void RunCondition(const DecodedCommand& d, const char* s, bool savePoints) {
         NextIteration();
         return;
     case Operation::If:
-    case Operation::Notif: RunCondition(d, s, savePoints); return;
+    case Operation::Notif: RunCondition(d, s, savePoints, quiet); return;
     case Operation::Mov: vars.num[d.target] = ValueOf(d.operand); break;
     case Operation::Add: vars.num[d.target] = int32_t(uint32_t(vars.num[d.target]) + uint32_t(ValueOf(d.operand))); break;
     case Operation::Sub: vars.num[d.target] = int32_t(uint32_t(vars.num[d.target]) - uint32_t(ValueOf(d.operand))); break;
@@ -213,8 +214,12 @@ bool DispatchDecoded(bool definePhase) {
         GameStartReset();
         return true;
     }
-    if (d.operation == Operation::Handler) RunHandler(d);
-    else RunStatement(d, context.script, StepRecordsSavePoint(definePhase));
+    if (d.operation == Operation::Handler) {
+        RunHandler(d);
+    } else {
+        bool quiet = !AnyStepDutyArmed() && mainLoop.readFlags.empty();
+        RunStatement(d, context.script, StepRecordsSavePoint(definePhase), quiet);
+    }
     return true;
 }
 
@@ -235,7 +240,7 @@ bool RunDecodedSteps(bool definePhase) {
                 RunHandler(d);
                 break;
             }
-            RunStatement(d, context.script, savePoints);
+            RunStatement(d, context.script, savePoints, true);   // quiet until a handler runs
         }
         if (debugState.windowOpen && debugState.stepChecked) ShowStepMessage();
         if (PhaseEnds(definePhase)) return true;
