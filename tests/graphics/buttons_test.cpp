@@ -36,15 +36,6 @@ std::string ShowResult(bool two = false) {
     return two ? "itoa $90,%0\nitoa $91,%1\nmesbox $90+\",\"+$91,\"r\"\n" : "itoa $90,%0\nmesbox $90,\"r\"\n";
 }
 
-std::string BoxText(const RunResult& r, const std::string& title) {
-    for (const Box& b : ParseBoxes(r.err))
-        if (b.title == title) return b.text;
-    return "(no box " + title + ")";
-}
-
-struct Area {
-    int left, top, right, bottom;   // inclusive
-};
 // Pixels of the area that differ from what `want` gives.
 template <class F>
 int Wrong(const Picture& p, const Area& a, F want) {

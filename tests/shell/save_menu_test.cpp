@@ -25,9 +25,6 @@ const std::string kYes = "120 139";
 
 constexpr Rgb kShaded{76, 76, 76};
 
-struct Area {
-    int left, top, right, bottom;   // inclusive
-};
 Area Row(int i) { return {kRowLeft, kFirstRow + i * kPitchY, kRowRight, kFirstRow + i * kPitchY + kPitchY - 1}; }
 
 template <class F>
@@ -42,23 +39,6 @@ bool Reddish(Rgb c) { return c.r > kShaded.r + 30 && c.b < kShaded.b; }
 bool Greenish(Rgb c) { return c.g > kShaded.g + 30 && c.r < kShaded.r; }
 bool Whitish(Rgb c) { return c.r > kShaded.r + 30 && c.g > kShaded.g + 30 && c.b > kShaded.b + 30; }
 bool NotShaded(Rgb c) { return !(c == kShaded); }
-
-int CountOutside(const Picture& p, const std::vector<Area>& areas) {
-    int n = 0;
-    for (int y = 0; y < p.height; ++y)
-        for (int x = 0; x < p.width; ++x) {
-            bool inside = false;
-            for (const Area& a : areas) inside |= x >= a.left && x <= a.right && y >= a.top && y <= a.bottom;
-            n += !inside && NotShaded(p.At(x, y)) ? 1 : 0;
-        }
-    return n;
-}
-
-std::string BoxText(const RunResult& r, const std::string& title) {
-    for (const Box& b : ParseBoxes(r.err))
-        if (b.title == title) return b.text;
-    return "(no box " + title + ")";
-}
 
 }  // namespace
 
@@ -109,7 +89,7 @@ TEST(SaveMenu, DrawnAndPicked) {
     EXPECT_GT(Count(save, title, Whitish), 15);
     // Every slot in the normal colour while saving, the empty ones too; nothing else drawn.
     for (int i = 0; i < 9; ++i) EXPECT_GT(Count(save, Row(i), Bluish), 40) << i;
-    EXPECT_EQ(CountOutside(save, areas), 0);
+    EXPECT_EQ(CountOutside(save, areas, NotShaded), 0);
     const Picture& hover = run["hover"];
     EXPECT_GT(Count(hover, Row(1), Reddish), 40);
     EXPECT_EQ(Count(hover, Row(1), Bluish), 0);

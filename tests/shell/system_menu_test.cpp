@@ -31,9 +31,6 @@ const std::string kYes = "120 139", kNo = "190 139";
 // The shaded grey: T(128, 0x99).
 constexpr Rgb kShaded{76, 76, 76};
 
-struct Area {
-    int left, top, right, bottom;   // inclusive
-};
 Area ItemArea(int i, int chars) { return {kItemLeft, ItemTop(i), kItemLeft + chars * kPitchX, ItemTop(i) + kPitchY - 1}; }
 
 template <class F>
@@ -47,17 +44,6 @@ int Count(const Picture& p, const Area& a, F pick) {
 bool Bluish(Rgb c) { return c.b > kShaded.b + 30 && c.r < kShaded.r; }
 bool Reddish(Rgb c) { return c.r > kShaded.r + 30 && c.b < kShaded.b; }
 bool NotShaded(Rgb c) { return !(c == kShaded); }
-
-int CountOutside(const Picture& p, const std::vector<Area>& areas) {
-    int n = 0;
-    for (int y = 0; y < p.height; ++y)
-        for (int x = 0; x < p.width; ++x) {
-            bool inside = false;
-            for (const Area& a : areas) inside |= x >= a.left && x <= a.right && y >= a.top && y <= a.bottom;
-            n += !inside && NotShaded(p.At(x, y)) ? 1 : 0;
-        }
-    return n;
-}
 
 std::vector<std::string> BoxTexts(const RunResult& r) {
     std::vector<std::string> texts;
@@ -85,7 +71,7 @@ TEST(RightClickMenu, DrawnOverTheShadedScreenAndHighlighted) {
     EXPECT_EQ(open.At(300, 230), kShaded);
     const std::vector<Area> items = {ItemArea(0, 3), ItemArea(1, 3), ItemArea(2, 4), ItemArea(3, 3)};
     for (const Area& a : items) EXPECT_GT(Count(open, a, Bluish), 15);
-    EXPECT_EQ(CountOutside(open, items), 0);
+    EXPECT_EQ(CountOutside(open, items, NotShaded), 0);
     for (const Area& a : items) EXPECT_EQ(Count(open, a, Reddish), 0);
     // The item under the pointer alone is red, wholly.
     const Picture& hover = run["hover"];

@@ -15,6 +15,12 @@ struct Box {
     std::string title, text, answer;
 };
 std::vector<Box> ParseBoxes(const std::string& err);
+// The text of the first box with this title, or a note that there was none.
+inline std::string BoxText(const RunResult& r, const std::string& title) {
+    for (const Box& b : ParseBoxes(r.err))
+        if (b.title == title) return b.text;
+    return "(no box " + title + ")";
+}
 
 class GameDir {
 public:

@@ -25,3 +25,19 @@ struct Picture {
 };
 // A PNG shot; an empty picture when the file cannot be read.
 Picture ReadPng(const std::string& path);
+
+// A rectangle of the screen, edges included.
+struct Area {
+    int left, top, right, bottom;
+};
+// The pixels outside every area for which `counts` holds.
+inline int CountOutside(const Picture& p, const std::vector<Area>& areas, bool (*counts)(Rgb)) {
+    int n = 0;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            bool inside = false;
+            for (const Area& a : areas) inside |= x >= a.left && x <= a.right && y >= a.top && y <= a.bottom;
+            n += !inside && counts(p.At(x, y)) ? 1 : 0;
+        }
+    return n;
+}

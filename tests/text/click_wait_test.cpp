@@ -10,12 +10,6 @@ namespace {
 // Shows %0 in a box titled `title`.
 std::string Show(const char* title) { return std::string("itoa $9,%0\nmesbox $9,\"") + title + "\"\n"; }
 
-std::string BoxText(const RunResult& r, const std::string& title) {
-    for (const Box& b : ParseBoxes(r.err))
-        if (b.title == title) return b.text;
-    return "(no box " + title + ")";
-}
-
 TEST(ClickWait, ClickposGivesTheClickPosition) {
     GameDir game;
     game.WriteScript("0.txt", "*define\ngame\n*start\nclickpos %1,%2\nitoa $1,%1\nitoa $2,%2\n"

@@ -16,12 +16,6 @@ std::string Repeat(const std::string& s, int n) {
     return out;
 }
 
-std::string BoxText(const RunResult& r, const std::string& title) {
-    for (const Box& b : ParseBoxes(r.err))
-        if (b.title == title) return b.text;
-    return "(no box " + title + ")";
-}
-
 // A game whose *start runs `body`, then shows the cursor's pixel position in a box "pos".
 std::string WithPos(const std::string& define, const std::string& body) {
     return "*define\n" + define + "game\n*start\n" + body +

@@ -10,12 +10,6 @@
 
 namespace {
 
-std::string BoxText(const RunResult& r, const std::string& title) {
-    for (const Box& b : ParseBoxes(r.err))
-        if (b.title == title) return b.text;
-    return "(no box " + title + ")";
-}
-
 // The titles of the boxes in order, each with its text: "title:text|...".
 std::string Boxes(const RunResult& r) {
     std::string out;

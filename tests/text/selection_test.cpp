@@ -15,9 +15,6 @@ const std::string kWindow = "bg \"#808080\",1\nsetwindow 20,20,10,8,20,20,0,4,0,
 // The entry under the pointer red, the others blue.
 const std::string kColours = "selectcolor #ff0000,#0000ff\n";
 
-struct Area {
-    int left, top, right, bottom;   // inclusive
-};
 // The cells of `chars` characters from the start of a line, with the shadow column.
 Area Cells(int line, int chars, int column = 0) {
     int x = kLeft + column * kPitchX, y = kTop + line * kPitchY;
@@ -37,24 +34,6 @@ int Count(const Picture& p, const Area& a, F pick) {
 bool Reddish(Rgb c) { return c.r > 0; }
 bool Bluish(Rgb c) { return c.b > 0; }
 bool Lit(Rgb c) { return c.r > 0 || c.g > 0 || c.b > 0; }
-
-// Lit pixels of the picture outside the given areas.
-int LitOutside(const Picture& p, const std::vector<Area>& areas) {
-    int n = 0;
-    for (int y = 0; y < p.height; ++y)
-        for (int x = 0; x < p.width; ++x) {
-            bool inside = false;
-            for (const Area& a : areas) inside |= x >= a.left && x <= a.right && y >= a.top && y <= a.bottom;
-            n += !inside && Lit(p.At(x, y)) ? 1 : 0;
-        }
-    return n;
-}
-
-std::string BoxText(const RunResult& r, const std::string& title) {
-    for (const Box& b : ParseBoxes(r.err))
-        if (b.title == title) return b.text;
-    return "(no box " + title + ")";
-}
 
 // Shows %0 in a box "n".
 const std::string kShowNumber = "itoa $90,%0\nmesbox $90,\"n\"\n";
@@ -83,7 +62,7 @@ TEST(Selection, EntriesDrawnAndHighlightedUnderThePointer) {
     EXPECT_GT(Count(open, entry0, Bluish), 20);
     EXPECT_GT(Count(open, entry1, Bluish), 20);
     EXPECT_EQ(Count(open, entry0, Reddish) + Count(open, entry1, Reddish), 0);
-    EXPECT_EQ(LitOutside(open, {entry0, entry1}), 0);
+    EXPECT_EQ(CountOutside(open, {entry0, entry1}, Lit), 0);
     // The entry under the pointer alone is red, wholly: no blue left under it.
     const Picture& hover1 = run["hover1"];
     EXPECT_GT(Count(hover1, entry1, Reddish), 20);
@@ -98,7 +77,7 @@ TEST(Selection, EntriesDrawnAndHighlightedUnderThePointer) {
     EXPECT_TRUE(run["again"].pixels == hover1.pixels);
     EXPECT_TRUE(run["none"].pixels == open.pixels);
     // After the choice the page is cleared.
-    EXPECT_EQ(LitOutside(run["after"], {}), 0);
+    EXPECT_EQ(CountOutside(run["after"], {}, Lit), 0);
 }
 
 TEST(Selection, EntriesStartAtTheCursorColumn) {
