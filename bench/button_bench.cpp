@@ -13,6 +13,7 @@
 #include "graphics/composition.h"
 #include "graphics/sprites.h"
 #include "platform/host.h"
+#include "pattern_picture.h"
 
 namespace {
 
@@ -30,27 +31,10 @@ const Host benchHost = [] {
     return h;
 }();
 
-void MakePicture(ImageObject& o, int32_t cellWidth, int32_t h, int32_t cells, TransMode mode, uint32_t seed) {
-    int32_t full = mode == TransMode::Alpha ? cellWidth * 2 : cellWidth;
-    MakeSurface(&o.surface, full * cells, h, 24);
-    o.transMode = mode;
-    o.cellCount = cells;
+// A still picture of the pattern: the buttons' hover cells are chosen, never animated.
+void MakeStillPicture(ImageObject& o, int32_t cellWidth, int32_t h, int32_t cells, TransMode mode, uint32_t seed) {
+    MakePicture(o, cellWidth, h, cells, mode, seed);
     o.cellInterval = kNoAnimation;
-    for (int32_t y = 0; y < h; ++y) {
-        uint8_t* row = RowAt(o.surface, y);
-        for (int32_t x = 0; x < full * cells; ++x) {
-            uint8_t* p = row + x * 3;
-            bool mask = mode == TransMode::Alpha && x % full >= cellWidth;
-            uint8_t v = uint8_t((x * 7 + y * 3 + seed) & 255);
-            if (mask) p[0] = p[1] = p[2] = uint8_t((x % full - cellWidth) * 255 / cellWidth);
-            else {
-                p[0] = v;
-                p[1] = uint8_t(v ^ 0x5A);
-                p[2] = uint8_t(y + seed);
-            }
-        }
-    }
-    o.name = "bench";
 }
 
 constexpr int32_t kColumns = 10, kRows = 10, kCellX = 80, kCellY = 60, kButtonW = 70, kButtonH = 50;
@@ -63,7 +47,7 @@ void BuildScreen(bool spriteButtons) {
     engine.screenWidth = 800;
     engine.screenHeight = 600;
     EnsureScreenSurfaces();
-    MakePicture(screen.background, 800, 600, 1, TransMode::Copy, 1);
+    MakeStillPicture(screen.background, 800, 600, 1, TransMode::Copy, 1);
     buttonTable.buttons.clear();
     for (int i = 0; i < 3; ++i) {
         screen.standingName[i].clear();
@@ -71,13 +55,13 @@ void BuildScreen(bool spriteButtons) {
     }
     if (spriteButtons) {
         for (int i = 0; i < 3; ++i) {
-            MakePicture(screen.standing[i], 300, 500, 1, TransMode::Alpha, uint32_t(10 + i));
+            MakeStillPicture(screen.standing[i], 300, 500, 1, TransMode::Alpha, uint32_t(10 + i));
             screen.standingName[i] = "bench";
             screen.standingX[i] = StandingCentre(i) - 150;
             screen.standingY[i] = 100;
         }
     }
-    MakePicture(buttonSettings.picture, 800, 600, 1, TransMode::Copy, 7);
+    MakeStillPicture(buttonSettings.picture, 800, 600, 1, TransMode::Copy, 7);
     for (int i = 0; i < kColumns * kRows; ++i) {
         Button b;
         b.value = i + 1;
@@ -89,7 +73,7 @@ void BuildScreen(bool spriteButtons) {
         b.bottom = b.y + b.h - 1;
         if (spriteButtons) {
             Sprite& s = spriteState.sprites[100 + i];
-            MakePicture(s.image, kButtonW, kButtonH, 2, TransMode::LeftUp, uint32_t(i));
+            MakeStillPicture(s.image, kButtonW, kButtonH, 2, TransMode::LeftUp, uint32_t(i));
             s.name = "bench";
             s.visible = 1;
             s.x = b.x;
