@@ -50,8 +50,6 @@ void JoinEngine(const Module& module) {
     });
 }
 
-std::span<const Module* const> JoinedModules() { return joined.modules; }
-
 void RunRestartDefaults() {
     for (const Module* m : joined.modules)
         if (m->restartDefaults) m->restartDefaults();

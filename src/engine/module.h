@@ -83,9 +83,6 @@ struct Module {
 // kept in join order. A role filled twice is a fault of the build: it ends the run.
 void JoinEngine(const Module& module);
 
-// The joined rooms, in join order.
-std::span<const Module* const> JoinedModules();
-
 // Every room's restart defaults, in join order.
 void RunRestartDefaults();
 // Every room's wait duty, in join order (a modal loop's Animate runs them).

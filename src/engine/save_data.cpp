@@ -146,10 +146,7 @@ void LoadSaveBytes(std::span<const uint8_t> bytes, int32_t slot) {
     ByteReader in{bytes};
     int32_t version;
     in.I32(&version);
-    for (const SaveField* f : SaveBlockFields()) {
-        if (f->group == SaveGroup::BarsAndNumbers && version < 1) continue;   // a version 0 file has none
-        ReadSaveField(*f, in);
-    }
+    ReadSaveState(in, version);
     bool lists = readBacklogLists.Filled() ? readBacklogLists(in) : SkipBacklogLists(in);
     int32_t line, colon, pos = 0;
     in.I32(&line);

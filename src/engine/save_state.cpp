@@ -54,6 +54,7 @@ void WriteSaveState(ByteWriter& out) {
     for (const SaveField* f : SaveBlockFields()) WriteSaveField(*f, out);
 }
 
-void ReadSaveState(ByteReader& in) {
-    for (const SaveField* f : SaveBlockFields()) ReadSaveField(*f, in);
+void ReadSaveState(ByteReader& in, int32_t version) {
+    for (const SaveField* f : SaveBlockFields())
+        if (f->group != SaveGroup::BarsAndNumbers || version >= 1) ReadSaveField(*f, in);
 }

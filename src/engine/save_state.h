@@ -78,7 +78,8 @@ constexpr SaveField SaveCustom(SaveGroup g, uint16_t place, const char* name, vo
 
 // The state block: every joined field in save-block order.
 void WriteSaveState(ByteWriter& out);
-void ReadSaveState(ByteReader& in);
+// `version` is the file's: a file of version 0 has no bars and numbers.
+void ReadSaveState(ByteReader& in, int32_t version = 1);
 // One field of it.
 void WriteSaveField(const SaveField& f, ByteWriter& out);
 void ReadSaveField(const SaveField& f, ByteReader& in);
