@@ -23,11 +23,11 @@ windowed="$X,$Y,$WIDTH,$HEIGHT"
 
 # "画面" is the first top item; "フルスクリーン" the first item of its menu.
 xdotool mousemove --window "$window" 12 $((menu / 2)) click 1
-sleep 0.3
+sleep 1   # the popup opens before the keys go to it
 xdotool key Down Return
 wait_geometry "$window" "0,0,1024,768"
 xdotool mousemove --window "$window" 12 $((menu / 2)) click 1
-sleep 0.3
+sleep 1   # the popup opens before the keys go to it
 xdotool key Down Down Return
 wait_geometry "$window" "$windowed"
 
